@@ -1,0 +1,37 @@
+# Shared by scripts/demo and scripts/test: installs what is missing and builds.
+# Source it; it expects ROOT to name the repository.
+
+APT_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libboost-dev libssl-dev libicu-dev zlib1g-dev libturbojpeg0-dev libstb-dev libsystemd-dev
+  firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
+  googletest libgtest-dev libgmock-dev
+  nodejs npm chromium openssl
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_packages() {
+  local missing=()
+  for package in "${APT_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  fi
+}
+
+# The embedded engine keeps its lock files here; it must exist and be writable.
+ensure_firebird_lock_dir() {
+  if [ ! -d /tmp/firebird ]; then as_root install -d -m 1777 /tmp/firebird; fi
+}
+
+build_project() {
+  local build_dir="$1"
+  cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build_dir" -j "$(nproc)"
+}

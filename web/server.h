@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace common {
+class Utf16LogFile;
+}
+
+namespace web {
+
+class Form;
+class Session;
+class UserSessionBase;
+
+// What the framework needs from the product: the server controller's events.
+class ServerEvents {
+public:
+    virtual ~ServerEvents() = default;
+
+    // New-session event: creates the user session of a new visitor. The
+    // framework owns what it returns and frees it before the session's pages.
+    virtual std::unique_ptr<UserSessionBase> newSession(Session& session) = 0;
+
+    // Error event: an exception left a handler or a render step of a page
+    // while a request of the session was served.
+    virtual void exception(Session& session, const std::exception& error) = 0;
+};
+
+// Creates the first page of every new session (the main form).
+using MainFormFactory = std::function<std::unique_ptr<Form>(Session&)>;
+
+struct ServerSettings {
+    int httpPort = 0;
+    int httpsPort = 443;
+    // Holds cert.pem, key.pem and root.pem for the HTTPS listener.
+    std::filesystem::path certificateFolder;
+    // A session with no request for this long expires and is freed.
+    std::chrono::seconds sessionTimeout{std::chrono::minutes(10)};
+};
+
+// The stand-alone HTTP and HTTPS server with the session registry.
+class Server {
+public:
+    Server(ServerSettings settings, ServerEvents& events, MainFormFactory mainForm,
+           common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Starts the HTTP listener, then the HTTPS listener. A listener that
+    // cannot start (port in use or out of range, certificate missing) is
+    // returned as its error message; what could start keeps running.
+    std::vector<std::string> start();
+
+    // Stops the listeners, finishes the requests under way and frees every
+    // session (user session first, then its pages).
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace web
