@@ -1,22 +1,43 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "server/debug_log_file.h"
 #include "web/server.h"
 
 namespace server {
+
+// Where the controller finds its files: the data folder holds the settings
+// copy, the debug log and the logo folder; the program folder holds the
+// "settings.ini" that is copied into the data folder on first start.
+struct ControllerFolders {
+    std::filesystem::path dataFolder;
+    std::filesystem::path programFolder;
+};
+
+// Shows an error of the settings step; start-up goes on afterwards.
+using ErrorReport = std::function<void(const std::string& message)>;
 
 // The one server-wide object: reads the settings file once at creation,
 // writes the debug log, creates the user session of every new visitor and
 // logs every error that escapes a page.
 class TIWServerController : public web::ServerEvents {
-public:
-    // Runs the settings step. Its errors end the step and are reported, never
-    // thrown: start-up goes on with the values read so far.
+  public:
+    // Runs the settings step on the real folders (common::dataFolder(),
+    // common::programFolder()); its errors go to showApplicationError().
     TIWServerController();
+    // Runs the settings step on the given folders. Its errors end the step
+    // and go to reportError, never thrown: start-up goes on with the values
+    // read so far.
+    TIWServerController(ControllerFolders folders, ErrorReport reportError);
     ~TIWServerController() override;
+    TIWServerController(const TIWServerController&) = delete;
+    TIWServerController& operator=(const TIWServerController&) = delete;
 
     // Appends one line "date time: text" to the debug log. Throws
     // common::InOutError when the file cannot be written.
@@ -25,6 +46,11 @@ public:
     // Fixed identity of the application.
     static constexpr const char* AppName = "Tamrix_WEB";
     static constexpr const char* Description = "WEB-OPAC f\u00fcr Morvak Tamrix";
+    static constexpr int DesignPort = 66554;  // no valid TCP port
+    static constexpr const char* SettingsFileName = "Tamrix_WEB_settings.ini";
+    static constexpr const char* ProgramSettingsFileName = "settings.ini";
+    static constexpr const char* DebugLogFileName = "Tamrix_SQL_WEB_log.txt";
+    static constexpr const char* LogoFolderName = "Tamrix_WEB_Files";
 
     // Settings, written only by the settings step.
     const std::filesystem::path& filename() const { return filename_; }
@@ -37,13 +63,30 @@ public:
     const std::string& DBUser() const { return dbUser_; }
     const std::string& DBPassword() const { return dbPassword_; }
 
+    const ControllerFolders& folders() const { return folders_; }
+    const std::filesystem::path& debugLogPath() const { return debugLog_.path(); }
+    // "<data folder>/Tamrix_WEB_Files/", with the trailing slash.
+    std::string logoFolder() const;
+
+    // The error report: one debug-log entry naming the error's class and
+    // message. A failure to write it is dropped, so that the framework still
+    // shows the visitor the first error.
+    void IWServerControllerBaseException(const std::exception& AException);
+
     // web::ServerEvents
     std::unique_ptr<web::UserSessionBase> newSession(web::Session& session) override;
     void exception(web::Session& session, const std::exception& error) override;
 
-private:
+  private:
+    void IWServerControllerBaseCreate();
+    void readSettings();
+
+    ControllerFolders folders_;
+    ErrorReport reportError_;
+    DebugLogFile debugLog_;
+
     std::filesystem::path filename_;
-    int port_ = 66554;  // no valid TCP port until the settings step sets one
+    int port_ = DesignPort;
     int sslPort_ = 443;
     std::string dbName_;
     std::string hostName_;
@@ -53,7 +96,7 @@ private:
     std::string dbPassword_ = "KupW7342#";
 };
 
-// The one controller of the process; valid from its creation to the end.
+// The controller of the process: the one created last and still alive.
 TIWServerController* CurrentServerController();
 
 }  // namespace server

@@ -11,7 +11,7 @@ namespace server {
 // connection. Created by the controller's new-session event; freed by the
 // framework when the session ends, before the session's pages.
 class TIWUserSession : public web::UserSessionBase {
-public:
+  public:
     explicit TIWUserSession(web::Session& session);
     ~TIWUserSession() override;
 

@@ -1,0 +1,123 @@
+#include "server/server_controller.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "common/errors.h"
+#include "common/ini_file.h"
+#include "common/integer_text.h"
+#include "common/paths.h"
+#include "server/application_error.h"
+#include "server/file_copy.h"
+#include "server/user_session.h"
+
+namespace server {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<TIWServerController*> currentController{nullptr};
+
+bool fileExists(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool folderExists(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+}  // namespace
+
+TIWServerController::TIWServerController()
+    : TIWServerController({common::dataFolder(), common::programFolder()}, showApplicationError) {}
+
+TIWServerController::TIWServerController(ControllerFolders folders, ErrorReport reportError)
+    : folders_(std::move(folders)),
+      reportError_(std::move(reportError)),
+      debugLog_(folders_.dataFolder / DebugLogFileName) {
+    currentController.store(this);
+    IWServerControllerBaseCreate();
+}
+
+TIWServerController::~TIWServerController() {
+    TIWServerController* self = this;
+    currentController.compare_exchange_strong(self, nullptr);
+}
+
+TIWServerController* CurrentServerController() {
+    return currentController.load();
+}
+
+void TIWServerController::DebugLog(std::string_view derText) {
+    debugLog_.write(derText);
+}
+
+std::string TIWServerController::logoFolder() const {
+    return (folders_.dataFolder / LogoFolderName).string() + "/";
+}
+
+// The settings step: an error ends it where it happens and is reported;
+// fields not yet read keep their previous values.
+void TIWServerController::IWServerControllerBaseCreate() {
+    try {
+        readSettings();
+    } catch (const std::exception& error) {
+        if (reportError_) reportError_(error.what());
+    }
+}
+
+void TIWServerController::readSettings() {
+    filename_ = folders_.dataFolder / SettingsFileName;
+    if (!fileExists(filename_)) {
+        if (folderExists(folders_.dataFolder)) {
+            copyFileNoOverwrite(folders_.programFolder / ProgramSettingsFileName, filename_);
+        } else {
+            filename_ = folders_.programFolder / ProgramSettingsFileName;
+        }
+    }
+
+    common::IniFile ini(filename_);
+    DebugLog("INI ge\u00f6ffnet");
+
+    port_ = common::parseInteger(ini.readString("Network", "Port", "52444"));
+    sslPort_ = common::parseInteger(ini.readString("Network", "SSLPort", "443"));
+
+    dbName_ = ini.readString("Database", "DBName", "");
+    hostName_ = ini.readString("Database", "HostName", "");
+    debug_ = ini.readString("Database", "DEBUG", "OFF");
+    dbUser_ = ini.readString("Database", "User", "TAMRIX");
+    dbPassword_ = ini.readString("Database", "Password", "KupW7342#");
+    logoName_ = ini.readString("Pictures", "Logo", "");
+
+    // A name that is no existing file (relative names count from the
+    // current folder) lies in the logo folder; an empty one names the folder.
+    if (!fileExists(logoName_)) logoName_ = logoFolder() + logoName_;
+
+    DebugLog("Port = " + std::to_string(port_));
+    DebugLog("Logo = " + logoName_);
+}
+
+std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {
+    DebugLog("Create IWServerControllerBaseNewSession");
+    auto userSession = std::make_unique<TIWUserSession>(session);
+    DebugLog("Ready IWServerControllerBaseNewSession");
+    return userSession;
+}
+
+// The framework shows the message to the visitor after this event.
+void TIWServerController::exception(web::Session&, const std::exception& error) {
+    IWServerControllerBaseException(error);
+}
+
+void TIWServerController::IWServerControllerBaseException(const std::exception& AException) {
+    try {
+        // LF CR between the two parts, in this order, as the log has always had it.
+        DebugLog("Exception = " + common::exceptionClassName(AException) + "\n\r" +
+                 "Exception message = " + AException.what());
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace server
