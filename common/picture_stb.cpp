@@ -1,0 +1,70 @@
+// Windows bitmap and PNG decoding with stb_image, built here with only those
+// two decoders and no file access, so no other format's code can be reached
+// by the bytes of a picture.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS 16384
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include <cstdlib>
+#include <memory>
+
+#include "common/picture.h"
+
+namespace common {
+namespace {
+
+struct StbFree {
+    void operator()(unsigned char* pixels) const { stbi_image_free(pixels); }
+};
+
+bool startsWith(std::string_view bytes, std::string_view magic) {
+    return bytes.substr(0, magic.size()) == magic;
+}
+
+// Reads the size from the header first and decodes only an allowed size.
+std::optional<RgbImage> decodeWithStb(std::string_view bytes) {
+    if (bytes.size() > kMaxPictureBytes) return std::nullopt;
+    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    // The header of a top-down bitmap gives a negative height.
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels) ||
+        !pictureSizeAllowed(width, std::llabs(static_cast<long long>(height)))) {
+        return std::nullopt;
+    }
+    std::unique_ptr<unsigned char, StbFree> pixels(
+        stbi_load_from_memory(data, length, &width, &height, &channels, 3));
+    if (!pixels || !pictureSizeAllowed(width, height)) return std::nullopt;
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    image.pixels.assign(pixels.get(), pixels.get() + size);
+    return image;
+}
+
+}  // namespace
+
+std::optional<RgbImage> tryDecodeBitmap(std::string_view bytes) {
+    if (!startsWith(bytes, "BM")) return std::nullopt;
+    return decodeWithStb(bytes);
+}
+
+std::optional<RgbImage> tryDecodePng(std::string_view bytes) {
+    if (!startsWith(bytes, "\x89PNG\r\n\x1a\n")) return std::nullopt;
+    return decodeWithStb(bytes);
+}
+
+}  // namespace common
