@@ -4,22 +4,12 @@
 
 #include <regex>
 
-#include "common/text_encoding.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/log_files.h"
 
 namespace {
 
 using testsupport::readFile;
 using testsupport::TempFolder;
-
-std::u16string fromLittleEndian(const std::string& bytes) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        units += char16_t(static_cast<unsigned char>(bytes[i]) |
-                          static_cast<unsigned char>(bytes[i + 1]) << 8);
-    }
-    return units;
-}
 
 TEST(Utf16LogFile, AppendsLittleEndianLinesWithoutByteOrderMark) {
     TempFolder folder;
@@ -34,7 +24,7 @@ TEST(Utf16LogFile, AppendsLittleEndianLinesWithoutByteOrderMark) {
     // "ä" is the unit 0x00E4: bytes E4 00; "€" is 0x20AC: bytes AC 20.
     EXPECT_NE(bytes.find(std::string("\xE4\x00\xAC\x20\r\x00\n\x00", 8)), std::string::npos);
 
-    std::string text = common::utf16ToUtf8(fromLittleEndian(bytes));
+    std::string text = testsupport::frameworkLogText(log.path());
     EXPECT_TRUE(std::regex_match(
         text, std::regex(R"(\d\d\.\d\d\.\d{4}( \d\d:\d\d:\d\d)? Error: Port 52444 belegt\r\n)"
                          R"(\d\d\.\d\d\.\d{4}( \d\d:\d\d:\d\d)? .+\r\n)")))

@@ -4,7 +4,7 @@
 
 #include "common/errors.h"
 #include "server/server_controller.h"
-#include "tests/server/debug_log_lines.h"
+#include "tests/support/log_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

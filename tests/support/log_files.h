@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_encoding.h"
 #include "tests/support/temp_folder.h"
 
 namespace testsupport {
@@ -22,6 +23,17 @@ inline std::vector<std::string> debugLogTexts(const std::filesystem::path& path)
         start = end + 2;
     }
     return texts;
+}
+
+// The framework log's text (UTF-16 LE) as UTF-8.
+inline std::string frameworkLogText(const std::filesystem::path& path) {
+    std::string bytes = readFile(path);
+    std::u16string units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        units += char16_t(static_cast<unsigned char>(bytes[i]) |
+                          static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return common::utf16ToUtf8(units);
 }
 
 }  // namespace testsupport

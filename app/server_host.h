@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/utf16_log_file.h"
+#include "server/server_controller.h"
+#include "web/server.h"
+
+namespace app {
+
+// The framework's stand-alone HTTP and HTTPS server for the controller: its
+// ports from the settings, the certificates and the session log in the
+// program folder, the catalogue page as every session's first page.
+class ServerHost {
+  public:
+    ServerHost(server::TIWServerController& controller, common::Utf16LogFile& frameworkLog);
+    ~ServerHost();
+
+    // Starts the listeners; returns the messages of those that could not start.
+    std::vector<std::string> start();
+    void stop();
+
+  private:
+    common::Utf16LogFile sessionLog_;
+    web::Server server_;
+};
+
+}  // namespace app

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace app {
+
+// Blocks SIGINT and SIGTERM in the calling thread. Threads started later
+// inherit the mask, so only waitForTerminationSignal() receives them: call
+// it first, before any thread exists.
+void blockTerminationSignals();
+
+// Waits until SIGINT or SIGTERM arrives and returns its number.
+int waitForTerminationSignal();
+
+}  // namespace app

@@ -1,0 +1,30 @@
+#include "app/window_mode.h"
+
+#include <iostream>
+#include <string>
+
+#include "app/server_host.h"
+#include "app/termination_signal.h"
+
+namespace app {
+
+int runWindow(server::TIWServerController& controller, common::Utf16LogFile& frameworkLog) {
+    auto addToLogList = [&frameworkLog](const std::string& line) {
+        std::cout << line << std::endl;
+        frameworkLog.append(line);
+    };
+
+    addToLogList(std::string(server::TIWServerController::AppName) + " - " +
+                 server::TIWServerController::Description);
+    ServerHost host(controller, frameworkLog);
+    for (const std::string& message : host.start()) addToLogList("Error: " + message);
+    addToLogList("HTTP port " + std::to_string(controller.Port()) + ", HTTPS port " +
+                 std::to_string(controller.SSLPort()));
+
+    waitForTerminationSignal();
+    host.stop();
+    addToLogList("Server stopped");
+    return 0;
+}
+
+}  // namespace app

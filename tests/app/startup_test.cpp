@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/un.h>
+
+#include "tests/app/installed_program.h"
+#include "tests/app/local_network.h"
+#include "tests/support/log_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::debugLogTexts;
+using testsupport::frameworkLogText;
+using testsupport::InstalledProgram;
+
+std::string settingsFor(int port, int sslPort) {
+    return "[Network]\nPort=" + std::to_string(port) + "\nSSLPort=" + std::to_string(sslPort) +
+           "\n";
+}
+
+TEST(Startup, ServiceBuildWithoutGuiAndWithoutSystemdEnds) {
+    InstalledProgram program(TAMRIX_SERVICE_BUILD, settingsFor(52498, 52497));
+    auto child = program.start({"-silent", "GUI", "--gui"});
+    EXPECT_NE(child->wait(), 0);
+    EXPECT_NE(child->errors().find("Dienstcontroller"), std::string::npos) << child->errors();
+    EXPECT_FALSE(fs::exists(program.unitFile()));
+    // The settings were read all the same.
+    EXPECT_EQ(debugLogTexts(program.debugLog()).at(1), "Port = 52498");
+}
+
+// Both ways into the foreground: the windowed build ignores INSTALL, and
+// GUI wins over INSTALL in the service-capable build.
+TEST(Startup, ForegroundServerServesUntilTerminated) {
+    struct Case {
+        const char* build;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {TAMRIX_WINDOW_BUILD, {"-INSTALL"}},
+        {TAMRIX_SERVICE_BUILD, {"-INSTALL", "/gui"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build);
+        int port = testsupport::freePort();
+        InstalledProgram program(c.build, settingsFor(port, testsupport::freePort()));
+        auto child = program.start(c.arguments);
+        ASSERT_TRUE(child->waitForOutput("HTTP port " + std::to_string(port)))
+            << child->output() << child->errors();
+
+        std::string answer = testsupport::httpGet(port, "/");
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 300);
+        std::vector<std::string> texts = debugLogTexts(program.debugLog());
+        ASSERT_GE(texts.size(), 5u);
+        EXPECT_EQ(texts[3], "Create IWServerControllerBaseNewSession");
+        EXPECT_EQ(texts[4], "Ready IWServerControllerBaseNewSession");
+
+        child->signal(SIGTERM);
+        EXPECT_EQ(child->wait(), 0);
+        EXPECT_NE(child->output().find("Server stopped"), std::string::npos);
+        EXPECT_EQ(child->output().find("Error"), std::string::npos) << child->output();
+        EXPECT_FALSE(fs::exists(program.unitFile()));
+    }
+}
+
+TEST(Startup, ListenerThatCannotStartIsLoggedAndTheRestRuns) {
+    testsupport::LocalListener taken;
+    int sslPort = testsupport::freePort();
+    InstalledProgram program(TAMRIX_WINDOW_BUILD, settingsFor(taken.port(), sslPort));
+    auto child = program.start({});
+    ASSERT_TRUE(child->waitForOutput("HTTP port")) << child->errors();
+    EXPECT_NE(child->output().find("Error: "), std::string::npos) << child->output();
+    EXPECT_NE(frameworkLogText(program.frameworkLog()).find("Error: "), std::string::npos);
+
+    child->signal(SIGINT);
+    EXPECT_EQ(child->wait(), 0);
+}
+
+// A datagram socket standing in for systemd's notification socket.
+class NotifySocket {
+  public:
+    explicit NotifySocket(fs::path path) : path_(std::move(path)) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path_.native().copy(address.sun_path, sizeof address.sun_path - 1);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~NotifySocket() { ::close(fd_); }
+    const fs::path& path() const { return path_; }
+
+    // The next message, or empty when none came within the limit.
+    std::string receive() {
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, 40000) != 1) return {};
+        char buffer[512];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, n) : std::string();
+    }
+
+  private:
+    fs::path path_;
+    int fd_;
+};
+
+TEST(Startup, StartedBySystemdRunsAsTheService) {
+    int port = testsupport::freePort();
+    InstalledProgram program(TAMRIX_SERVICE_BUILD, settingsFor(port, testsupport::freePort()));
+    NotifySocket notify(program.root() / "notify");
+    auto child = program.start({}, {{"NOTIFY_SOCKET", notify.path().string()}});
+
+    EXPECT_NE(notify.receive().find("READY=1"), std::string::npos);
+    EXPECT_TRUE(testsupport::httpGet(port, "/").starts_with("HTTP/1.1 200"));
+    child->signal(SIGTERM);
+    EXPECT_NE(notify.receive().find("STOPPING=1"), std::string::npos);
+    EXPECT_EQ(child->wait(), 0);
+    EXPECT_EQ(child->output(), "");  // no window, no log list
+}
+
+}  // namespace
