@@ -1,6 +1,7 @@
 #include "app/systemd_service.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <systemd/sd-daemon.h>
@@ -52,10 +53,17 @@ void reloadSystemd() {
     char program[] = "systemctl";
     char command[] = "daemon-reload";
     char* argv[] = {program, command, nullptr};
+    // The program blocks its termination signals; the child gets them back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-        throw common::Error("systemctl daemon-reload konnte nicht gestartet werden");
-    }
+    int failed = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (failed) throw common::Error("systemctl daemon-reload konnte nicht gestartet werden");
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

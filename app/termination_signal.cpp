@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <csignal>
+
 namespace app {
 namespace {
 
@@ -19,6 +21,8 @@ sigset_t terminationSignals() {
 void blockTerminationSignals() {
     sigset_t set = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // A closed terminal or pipe must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 int waitForTerminationSignal() {
