@@ -1,0 +1,312 @@
+#include "data/free_clause_check.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace data {
+namespace {
+
+const std::string kPrefix = "Die freie Bedingung ";
+
+// ---- Names the clause may use ------------------------------------------
+
+const std::set<std::string, std::less<>> kBooksColumns = {
+    // keys and texts
+    "ID", "MANDANT", "AUTHORID", "PUBLISHERID", "READERID", "TITLE", "SUBTITLE", "SUBTITLE2",
+    "INVENTORYNO", "BARCODE", "ISBN", "ISBN_SHORT", "PUBLISHINGDATE", "CHECKED", "KEYWORDS",
+    "FLAGS", "ISSCHOOLBOOK", "READERSAGE", "RLABEL", "MEDIATYPE", "IMAGE", "REVIEW",
+    // free fields
+    "FREETEXT1", "FREETEXT2", "FREETEXT3", "FREETEXT4", "FREETEXT5", "FREEBOOLEAN1", "FREEBOOLEAN2",
+    "FREEBOOLEAN3", "FREEBOOLEAN4", "FREEBOOLEAN5", "FREEBOOLEAN6", "FREEBOOLEAN7", "FREEBOOLEAN8",
+    // lending, reservation and the rest
+    "DATE_OUT", "DATE_BACK", "PMARK", "ANTOLIN", "ANTOLIN_SINCE", "ANTOLIN_NUMREAD", "ANTOLIN_ID",
+    "SUBJECT", "RESERVED_FROM", "RESERVED_UNTIL", "RESERVED_READERID", "RESERVED_MAILSENT",
+    "INVENTORYDATE", "INVRETURN", "DELISTED", "CREATEDATE", "UPDATEDATE", "PRICE", "EDITION",
+    "CREATEUSER", "UPDATEUSER", "PRINT_LABEL", "SB_CLASS_FROM", "SB_CLASS_TO", "SB_USECLASS",
+    "IMAGEID", "IMG_URL", "BOOKAPI", "HYPERLINK"};
+
+// Books columns that the readers table has as well: written bare they do
+// not say which table they mean, so they must be written as b.X.
+const std::set<std::string, std::less<>> kAmbiguousColumns = {
+    "ID", "MANDANT", "BARCODE", "CREATEDATE", "UPDATEDATE", "CREATEUSER", "UPDATEUSER"};
+
+// The joined tables' columns that the result list shows.
+const std::set<std::string, std::less<>> kJoinedColumns = {
+    "A.LASTNAME", "A.FIRSTNAME", "R.LASTNAME", "R.FIRSTNAME", "MT.KEYNAME", "MT.DESCRIPTION"};
+
+// Keywords, functions, type and collation names of a condition.
+const std::set<std::string, std::less<>> kConditionWords = {
+    // conditions
+    "WHERE", "AND", "OR", "NOT", "LIKE", "CONTAINING", "STARTING", "WITH", "BETWEEN", "IN", "IS",
+    "NULL", "DISTINCT", "FROM", "FOR", "ESCAPE", "SIMILAR", "TO", "TRUE", "FALSE", "UNKNOWN",
+    "CASE", "WHEN", "THEN", "ELSE", "END",
+    // scalar functions and their parts
+    "UPPER", "LOWER", "COALESCE", "NULLIF", "IIF", "CAST", "AS", "TRIM", "BOTH", "LEADING",
+    "TRAILING", "SUBSTRING", "EXTRACT", "POSITION", "CHAR_LENGTH", "CHARACTER_LENGTH",
+    "OCTET_LENGTH", "ABS", "ROUND", "TRUNC", "FLOOR", "CEIL", "CEILING", "MOD", "LEFT", "RIGHT",
+    "LPAD", "RPAD", "REPLACE", "REVERSE", "DATEADD", "DATEDIFF", "YEAR", "MONTH", "DAY", "HOUR",
+    "MINUTE", "SECOND", "MILLISECOND", "WEEK", "WEEKDAY", "YEARDAY", "CURRENT_DATE", "CURRENT_TIME",
+    "CURRENT_TIMESTAMP",
+    // types for CAST
+    "CHAR", "CHARACTER", "VARCHAR", "VARYING", "INTEGER", "INT", "SMALLINT", "BIGINT", "DATE",
+    "TIME", "TIMESTAMP", "NUMERIC", "DECIMAL", "DOUBLE", "PRECISION", "FLOAT", "BOOLEAN",
+    // collations
+    "COLLATE", "UNICODE", "UNICODE_CI", "UNICODE_CI_AI", "UTF8", "WIN1252", "DE_DE", "PXW_INTL"};
+
+// Words of statements and query parts; only used to name the refusal well.
+const std::set<std::string, std::less<>> kStatementWords = {
+    // statements
+    "SELECT", "UNION", "INTERSECT", "EXCEPT", "INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE",
+    "BLOCK", "PROCEDURE", "GRANT", "REVOKE", "ALTER", "CREATE", "RECREATE", "DROP", "COMMIT",
+    "ROLLBACK", "SAVEPOINT", "SET", "RETURNING", "INTO", "DECLARE", "TABLE", "VALUES",
+    // query parts
+    "ORDER", "GROUP", "BY", "HAVING", "PLAN", "ROWS", "FIRST", "SKIP", "FETCH", "OFFSET", "LIMIT",
+    "EXISTS", "SINGULAR", "ALL", "ANY", "SOME", "JOIN", "INNER", "OUTER", "FULL", "CROSS",
+    "NATURAL", "ON", "USING", "NEXT", "VALUE", "LOCK", "WINDOW", "OVER", "PARTITION",
+    // context of the connection
+    "USER", "CURRENT_USER", "CURRENT_ROLE", "CURRENT_CONNECTION", "CURRENT_TRANSACTION"};
+
+// ---- Tokens -------------------------------------------------------------
+
+enum class Kind { Name, QuotedName, String, Number, Symbol };
+
+struct Token {
+    Kind kind;
+    std::string text;  // as typed
+    std::string name;  // names: upper case, or exact when quoted
+};
+
+class Refused {
+  public:
+    explicit Refused(std::string message) : message(std::move(message)) {}
+    std::string message;
+};
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+bool isNameChar(char c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '$';
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+// The whole character at pos, for a message about it.
+std::string characterAt(std::string_view text, size_t pos) {
+    size_t end = pos + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return std::string(text.substr(pos, end - pos));
+}
+
+// Splits the clause as Firebird reads it. Comments are refused rather than
+// skipped, so no text can hide between what the check and the database see.
+class Tokenizer {
+  public:
+    explicit Tokenizer(std::string_view text) : text_(text) {}
+
+    std::vector<Token> tokens() {
+        std::vector<Token> result;
+        while (skipBlanks()) result.push_back(next());
+        return result;
+    }
+
+  private:
+    bool skipBlanks() {
+        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+        return pos_ < text_.size();
+    }
+
+    char at(size_t offset) const {
+        return pos_ + offset < text_.size() ? text_[pos_ + offset] : '\0';
+    }
+
+    Token take(Kind kind, size_t length, std::string name = {}) {
+        Token token{kind, std::string(text_.substr(pos_, length)), std::move(name)};
+        pos_ += length;
+        return token;
+    }
+
+    Token next() {
+        char c = at(0);
+        if ((c == '-' && at(1) == '-') || (c == '/' && at(1) == '*')) {
+            throw Refused(kPrefix + "darf keine Kommentare enthalten.");
+        }
+        if (c == '\'') return quoted(Kind::String, '\'', "eine nicht abgeschlossene Zeichenkette.");
+        if (c == '"') {
+            return quoted(Kind::QuotedName, '"',
+                          "einen nicht abgeschlossenen Namen in Anführungszeichen.");
+        }
+        if (isDigit(c) || (c == '.' && isDigit(at(1)))) return number();
+        if (isLetter(c)) {
+            size_t length = 1;
+            while (isNameChar(at(length))) ++length;
+            return take(Kind::Name, length, upper(text_.substr(pos_, length)));
+        }
+        for (std::string_view pair :
+             {"<>", "!=", "~=", "^=", "<=", ">=", "!<", "!>", "~<", "~>", "^<", "^>", "||"}) {
+            if (text_.substr(pos_, 2) == pair) return take(Kind::Symbol, 2);
+        }
+        if (std::string_view("=<>+-*/(),.").find(c) != std::string_view::npos) {
+            return take(Kind::Symbol, 1);
+        }
+        throw Refused(kPrefix + "enthält ein nicht erlaubtes Zeichen: " + characterAt(text_, pos_));
+    }
+
+    // A literal or quoted name; the quote doubled stands for itself.
+    Token quoted(Kind kind, char quote, const char* unterminated) {
+        size_t length = 1;
+        std::string content;
+        for (;;) {
+            if (pos_ + length >= text_.size()) throw Refused(kPrefix + "enthält " + unterminated);
+            char c = at(length++);
+            if (c != quote) {
+                content += c;
+            } else if (at(length) == quote) {
+                content += quote;
+                ++length;
+            } else {
+                break;
+            }
+        }
+        return take(kind, length, kind == Kind::QuotedName ? content : std::string());
+    }
+
+    Token number() {
+        size_t length = 0;
+        if (at(0) == '0' && (at(1) == 'x' || at(1) == 'X') && isHexDigit(at(2))) {
+            length = 2;
+            while (isHexDigit(at(length))) ++length;
+            return take(Kind::Number, length);
+        }
+        while (isDigit(at(length))) ++length;
+        if (at(length) == '.') {
+            ++length;
+            while (isDigit(at(length))) ++length;
+        }
+        if ((at(length) == 'e' || at(length) == 'E') &&
+            (isDigit(at(length + 1)) ||
+             ((at(length + 1) == '+' || at(length + 1) == '-') && isDigit(at(length + 2))))) {
+            length += 2;
+            while (isDigit(at(length))) ++length;
+        }
+        return take(Kind::Number, length);
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// ---- The check ----------------------------------------------------------
+
+bool isName(const Token* token) {
+    return token && (token->kind == Kind::Name || token->kind == Kind::QuotedName);
+}
+
+bool isSymbol(const Token* token, std::string_view symbol) {
+    return token && token->kind == Kind::Symbol && token->text == symbol;
+}
+
+void refuseSystemName(const Token& token) {
+    if (token.name.find('$') != std::string::npos) {
+        throw Refused(kPrefix + "enthält einen nicht erlaubten Systemnamen: " + token.text);
+    }
+}
+
+class Checker {
+  public:
+    explicit Checker(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+    void run() {
+        for (pos_ = 0; pos_ < tokens_.size(); ++pos_) {
+            const Token& token = tokens_[pos_];
+            if (token.kind == Kind::Symbol && token.text == ".") {
+                throw Refused(kPrefix + "enthält ein nicht erlaubtes Zeichen: .");
+            }
+            if (!isName(&token)) continue;
+            refuseSystemName(token);
+            if (isSymbol(at(1), ".")) {
+                checkQualifiedName(token);
+            } else {
+                checkName(token);
+            }
+        }
+    }
+
+  private:
+    const Token* at(size_t offset) const {
+        return pos_ + offset < tokens_.size() ? &tokens_[pos_ + offset] : nullptr;
+    }
+
+    // table.column: b with a books column, or one of the joined columns.
+    void checkQualifiedName(const Token& table) {
+        const Token* column = at(2);
+        std::string typed = table.text + "." + (column ? column->text : "");
+        if (!isName(column))
+            throw Refused(kPrefix + "enthält eine nicht erlaubte Spalte: " + typed);
+        refuseSystemName(*column);
+        bool allowed = table.name == "B"
+                           ? kBooksColumns.count(column->name) > 0
+                           : kJoinedColumns.count(table.name + "." + column->name) > 0;
+        if (!allowed) throw Refused(kPrefix + "enthält eine nicht erlaubte Spalte: " + typed);
+        pos_ += 2;
+    }
+
+    void checkName(const Token& token) {
+        if (token.kind == Kind::Name && kConditionWords.count(token.name)) {
+            // WITH only as part of STARTING WITH, never as a query's WITH.
+            const Token* before = pos_ > 0 ? &tokens_[pos_ - 1] : nullptr;
+            if (token.name != "WITH" ||
+                (before && before->kind == Kind::Name && before->name == "STARTING")) {
+                return;
+            }
+        } else if (kBooksColumns.count(token.name)) {
+            if (!kAmbiguousColumns.count(token.name)) return;
+            throw Refused(kPrefix + "enthält eine mehrdeutige Spalte: " + token.text +
+                          " (bitte als b." + token.text + " schreiben)");
+        }
+        if (token.kind == Kind::Name &&
+            (kStatementWords.count(token.name) || kConditionWords.count(token.name))) {
+            throw Refused(kPrefix + "enthält ein nicht erlaubtes Wort: " + token.text);
+        }
+        if (isSymbol(at(1), "(")) {
+            throw Refused(kPrefix + "enthält eine nicht erlaubte Funktion: " + token.text);
+        }
+        throw Refused(kPrefix + "enthält eine nicht erlaubte Spalte: " + token.text);
+    }
+
+    std::vector<Token> tokens_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> freeClauseProblem(std::string_view clause) {
+    try {
+        Checker(Tokenizer(clause).tokens()).run();
+        return std::nullopt;
+    } catch (const Refused& refused) {
+        return refused.message;
+    }
+}
+
+void checkFreeClause(std::string_view clause) {
+    if (auto problem = freeClauseProblem(clause)) throw FreeClauseError(*problem);
+}
+
+}  // namespace data

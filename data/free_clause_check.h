@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+
+// The free clause: the condition a visitor types into the catalogue page's
+// memo, run after the head lines of the result list statement (books b with
+// Authors a, readers r and MediaTypes mt joined) and before its ORDER BY line.
+// It may only filter the catalogue. The check reads it as SQL tokens and lets
+// through only conditions over the catalogue's columns: the columns of books
+// (bare or as b.X), a.LastName, a.FirstName, r.LastName, r.FirstName,
+// mt.KeyName and mt.Description, with literals, operators, the condition
+// keywords (LIKE, CONTAINING, STARTING WITH, BETWEEN, IN, IS NULL, SIMILAR
+// TO, ...) and a few scalar functions (UPPER, LOWER, COALESCE, CAST, TRIM,
+// SUBSTRING, EXTRACT, ...). Everything else is refused: sub-selects, set
+// operations, statement keywords, a ";", comments, parameters, ORDER BY and
+// the like, system tables and any other column or function.
+namespace data {
+
+// Why the clause may not run, as the German message for the visitor; empty
+// when it may. The empty clause is allowed: it selects all titles.
+std::optional<std::string> freeClauseProblem(std::string_view clause);
+
+// A free clause that may not run.
+class FreeClauseError : public common::Error {
+  public:
+    using common::Error::Error;
+    const char* className() const noexcept override { return "EFreeClauseError"; }
+};
+
+// Throws FreeClauseError with the message of freeClauseProblem.
+void checkFreeClause(std::string_view clause);
+
+}  // namespace data
