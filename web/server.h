@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,25 @@ struct ServerSettings {
     std::filesystem::path certificateFolder;
     // A session with no request for this long expires and is freed.
     std::chrono::seconds sessionTimeout{std::chrono::minutes(10)};
+
+    // Listen on this address only; empty for all addresses of the machine.
+    std::string bindAddress;
+    // Start the HTTPS listener after the HTTP listener.
+    bool httpsEnabled = true;
+    // Threads for page work and the database calls it makes.
+    int workerThreads = 12;
+    // Threads that only read requests and write answers.
+    int ioThreads = 2;
+    // New visitors beyond this many live sessions are turned away (503).
+    std::size_t maxSessions = 2000;
+    // Limits that keep idle, slow and oversized clients from starving the
+    // others: a request must arrive whole within requestTimeout, a
+    // kept-alive connection may wait idleTimeout for its next request.
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(15)};
+    std::size_t headerLimit = 16 * 1024;
+    std::size_t bodyLimit = 1024 * 1024;
+    std::size_t maxConnections = 2000;
 };
 
 // The stand-alone HTTP and HTTPS server with the session registry.

@@ -16,6 +16,11 @@ public:
 
     Session& session() const { return session_; }
 
+    // Runs when the session ends, just before the framework frees the user
+    // session (and after it, the session's pages). Whatever it throws is
+    // discarded, so this is the place for closing work that may fail.
+    virtual void onSessionEnd() {}
+
 private:
     Session& session_;
 };

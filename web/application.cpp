@@ -1,0 +1,332 @@
+#include "web/application.h"
+
+#include <strings.h>
+
+#include <charconv>
+
+#include "common/utf16_log_file.h"
+#include "web/client_assets.h"
+#include "web/content_hash.h"
+#include "web/form.h"
+#include "web/form_values.h"
+#include "web/gzip.h"
+#include "web/page_driver.h"
+#include "web/picture_control.h"
+#include "web/session.h"
+#include "web/session_registry.h"
+#include "web/user_session_base.h"
+
+namespace web {
+namespace {
+
+constexpr std::string_view cookieName = "sid";
+constexpr std::size_t minimumGzipSize = 512;
+
+using Clock = std::chrono::steady_clock;
+
+// The session id named by the Cookie header, if it has the right form.
+std::string sessionIdOf(std::string_view header) {
+    while (!header.empty()) {
+        std::size_t end = header.find(';');
+        std::string_view item = header.substr(0, end);
+        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
+        while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+        if (item.substr(0, cookieName.size() + 1) != std::string(cookieName) + "=") continue;
+        std::string_view value = item.substr(cookieName.size() + 1);
+        if (value.size() != 32) continue;
+        if (value.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+        return std::string(value);
+    }
+    return {};
+}
+
+std::string cookieFor(const std::string& id, bool secure) {
+    std::string cookie = std::string(cookieName) + "=" + id + "; Path=/; HttpOnly; SameSite=Lax";
+    if (secure) cookie += "; Secure";
+    return cookie;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+HttpResponse redirectHome() {
+    HttpResponse response;
+    response.status = 303;
+    response.setHeader("Location", "/");
+    response.setHeader("Cache-Control", "no-store");
+    return response;
+}
+
+// A post must come from our own pages: a browser names the origin of a
+// cross-site post, and SameSite=Lax keeps the cookie from it as well.
+bool fromOwnPage(const HttpRequest& request) {
+    if (request.fetchSite == "cross-site") return false;
+    if (request.origin.empty()) return true;
+    std::string expected = (request.secure ? "https://" : "http://") + request.host;
+    return strcasecmp(request.origin.c_str(), expected.c_str()) == 0;
+}
+
+void addSecurityHeaders(HttpResponse& response) {
+    response.setHeader("Content-Security-Policy",
+                       "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                       "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                       "frame-ancestors 'none'; base-uri 'none'");
+    response.setHeader("X-Content-Type-Options", "nosniff");
+    response.setHeader("X-Frame-Options", "DENY");
+    response.setHeader("Referrer-Policy", "same-origin");
+}
+
+void compressIfWanted(const HttpRequest& request, HttpResponse& response) {
+    if (response.body.size() < minimumGzipSize || response.header("Content-Encoding")) return;
+    const std::string* type = response.header("Content-Type");
+    if (!type || !(startsWithNoCase(*type, "text/") || startsWithNoCase(*type, "application/json")))
+        return;
+    response.setHeader("Vary", "Accept-Encoding");
+    if (!acceptsGzip(request.acceptEncoding)) return;
+    response.body = gzipCompress(response.body);
+    response.setHeader("Content-Encoding", "gzip");
+}
+
+}  // namespace
+
+Application::Application(SessionRegistry& registry, ServerEvents& events, MainFormFactory mainForm,
+                         common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog)
+    : registry_(registry),
+      events_(events),
+      mainForm_(std::move(mainForm)),
+      frameworkLog_(frameworkLog),
+      sessionLog_(sessionLog) {}
+
+HttpResponse Application::handle(const HttpRequest& request) {
+    HttpResponse response;
+    try {
+        response = route(request);
+    } catch (const BadRequest& error) {
+        response = plainResponse(400, "Bad Request");
+    } catch (const std::exception& error) {
+        logFramework(std::string("Error: ") + error.what());
+        response = plainResponse(500, "Internal Server Error");
+    } catch (...) {
+        logFramework("Error: unknown exception");
+        response = plainResponse(500, "Internal Server Error");
+    }
+    try {
+        compressIfWanted(request, response);
+    } catch (const std::exception& error) {
+        logFramework(std::string("Error: ") + error.what());
+    }
+    addSecurityHeaders(response);
+    return response;
+}
+
+HttpResponse Application::route(const HttpRequest& request) {
+    std::string_view target = request.target;
+    std::string_view path = target.substr(0, target.find('?'));
+    bool read = request.method == "GET" || request.method == "HEAD";
+    if (path == "/") {
+        if (read) return servePage(request);
+        if (request.method == "POST") return servePost(request);
+    } else if (path == "/async") {
+        if (request.method == "POST") return serveAsync(request);
+    } else if (path.substr(0, 5) == "/img/") {
+        if (read) return servePicture(request, path.substr(5));
+    } else if (findClientAsset(path)) {
+        if (read) return serveAsset(request, path);
+    } else {
+        return plainResponse(404, "Not Found");
+    }
+    HttpResponse refused = plainResponse(405, "Method Not Allowed");
+    refused.setHeader("Allow", path == "/" ? "GET, HEAD, POST" : path == "/async" ? "POST" : "GET, HEAD");
+    return refused;
+}
+
+std::shared_ptr<Session> Application::findSession(const HttpRequest& request) {
+    std::string id = sessionIdOf(request.cookie);
+    return id.empty() ? nullptr : registry_.find(id, Clock::now());
+}
+
+void Application::enter(Session& session, const HttpRequest& request) {
+    session.peerAddress_ = request.peerAddress;
+    session.secure_ = request.secure;
+    std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
+    sessionLog_.append("Request " + session.logId() + " " + request.method + " " + std::string(path));
+}
+
+std::shared_ptr<Session> Application::startSession(const HttpRequest& request, HttpResponse& failure) {
+    std::shared_ptr<Session> session = registry_.create(Clock::now());
+    if (!session) {
+        logFramework("Error: no new session: the server holds its maximum of sessions");
+        failure = plainResponse(503, "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.");
+        failure.setHeader("Retry-After", "60");
+        return nullptr;
+    }
+    session->errorReport_ = [this](Session& s, const std::exception& e) { reportError(s, e); };
+    sessionLog_.append("Session " + session->logId() + " started for " + request.peerAddress);
+    {
+        RequestScope scope(*session);
+        session->peerAddress_ = request.peerAddress;
+        session->secure_ = request.secure;
+        try {
+            session->userSession_ = events_.newSession(*session);
+            session->pushForm(mainForm_(*session));
+            PageDriver::settlePages(*session);
+            return session;
+        } catch (const std::exception& error) {
+            logFramework("Error: session " + session->logId() + " could not start: " + error.what());
+            try {
+                events_.exception(*session, error);
+            } catch (...) {
+            }
+        }
+    }
+    registry_.end(session);
+    failure = plainResponse(500, "Die Sitzung konnte nicht begonnen werden.");
+    return nullptr;
+}
+
+HttpResponse Application::servePage(const HttpRequest& request) {
+    std::shared_ptr<Session> session = findSession(request);
+    bool started = false;
+    if (!session) {
+        HttpResponse failure;
+        session = startSession(request, failure);
+        if (!session) return failure;
+        started = true;
+    }
+    HttpResponse response;
+    {
+        RequestScope scope(*session);
+        if (session->ended_) return redirectHome();
+        enter(*session, request);
+        response.body = PageDriver::renderPage(*session);
+    }
+    registry_.touch(*session, Clock::now());
+    response.setHeader("Content-Type", "text/html; charset=utf-8");
+    response.setHeader("Cache-Control", "no-store");
+    if (started) response.setHeader("Set-Cookie", cookieFor(session->id_, request.secure));
+    return response;
+}
+
+HttpResponse Application::servePost(const HttpRequest& request) {
+    if (!fromOwnPage(request)) return plainResponse(403, "Forbidden");
+    if (!startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
+        throw BadRequest("a page post must be form data");
+    FormValues values = FormValues::parse(request.body);
+    std::shared_ptr<Session> session = findSession(request);
+    if (!session) return redirectHome();
+    {
+        RequestScope scope(*session);
+        if (session->ended_) return redirectHome();
+        enter(*session, request);
+        // A post from an older answer (back button, double click, replay)
+        // runs nothing: the visitor just gets the current page.
+        if (PageDriver::isCurrent(*session, values.getInt("_page", -1), values.getInt("_render", -1))) {
+            Form& form = *session->activeForm();
+            bool applied = PageDriver::guarded(*session, [&] { PageDriver::applyValues(form, values); });
+            std::string event = values.get("_ev");
+            if (applied && !event.empty())
+                PageDriver::guarded(*session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
+            PageDriver::settlePages(*session);
+        }
+    }
+    registry_.touch(*session, Clock::now());
+    return redirectHome();
+}
+
+HttpResponse Application::serveAsync(const HttpRequest& request) {
+    if (!fromOwnPage(request)) return plainResponse(403, "Forbidden");
+    if (!startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
+        throw BadRequest("an event must be form data");
+    FormValues values = FormValues::parse(request.body);
+    HttpResponse response;
+    response.status = 204;
+    response.setHeader("Cache-Control", "no-store");
+    std::shared_ptr<Session> session = findSession(request);
+    if (!session) return response;
+    {
+        RequestScope scope(*session);
+        if (session->ended_) return response;
+        enter(*session, request);
+        if (PageDriver::isCurrent(*session, values.getInt("_page", -1), values.getInt("_render", -1))) {
+            Form& form = *session->activeForm();
+            PageDriver::guarded(*session, [&] { PageDriver::fireAsyncChange(form, values.get("_ev")); });
+            PageDriver::settlePages(*session);
+        }
+    }
+    registry_.touch(*session, Clock::now());
+    return response;
+}
+
+HttpResponse Application::servePicture(const HttpRequest& request, std::string_view path) {
+    std::size_t slash = path.find('/');
+    int formId = -1;
+    auto [end, error] = std::from_chars(path.data(), path.data() + (slash == std::string_view::npos ? path.size() : slash), formId);
+    if (slash == std::string_view::npos || error != std::errc() || end != path.data() + slash)
+        return plainResponse(404, "Not Found");
+    std::string controlName(path.substr(slash + 1));
+    std::shared_ptr<Session> session = findSession(request);
+    if (!session) return plainResponse(404, "Not Found");
+
+    std::optional<Picture> picture;
+    {
+        RequestScope scope(*session);
+        if (session->ended_) return plainResponse(404, "Not Found");
+        enter(*session, request);
+        Form* form = session->findForm(formId);
+        auto* control = form ? dynamic_cast<PictureControl*>(form->findControl(controlName)) : nullptr;
+        if (control) {
+            try {
+                picture = control->picture();
+            } catch (const std::exception& error) {
+                logFramework("Error: picture " + controlName + ": " + error.what());
+            }
+        }
+    }
+    registry_.touch(*session, Clock::now());
+    if (!picture) return plainResponse(404, "Not Found");
+
+    HttpResponse response;
+    response.setHeader("Content-Type", picture->contentType);
+    std::string query = request.target.substr(std::min(request.target.size(), request.target.find('?') + 1));
+    bool versioned = request.target.find('?') != std::string::npos &&
+                     FormValues::parse(query).get("v") == contentHash(*picture->bytes);
+    response.setHeader("Cache-Control", versioned ? "private, max-age=31536000, immutable" : "no-store");
+    response.body = *picture->bytes;
+    return response;
+}
+
+HttpResponse Application::serveAsset(const HttpRequest& request, std::string_view path) {
+    const ClientAsset& asset = *findClientAsset(path);
+    HttpResponse response;
+    response.setHeader("Content-Type", asset.contentType);
+    bool versioned = request.target == asset.url;
+    response.setHeader("Cache-Control", versioned ? "public, max-age=31536000, immutable" : "no-cache");
+    response.setHeader("Vary", "Accept-Encoding");
+    if (acceptsGzip(request.acceptEncoding)) {
+        response.body = asset.gzipped;
+        response.setHeader("Content-Encoding", "gzip");
+    } else {
+        response.body = asset.body;
+    }
+    return response;
+}
+
+void Application::reportError(Session& session, const std::exception& error) {
+    try {
+        events_.exception(session, error);
+    } catch (...) {
+        // The report itself may fail (its log cannot be written); the
+        // visitor still gets the message.
+    }
+    session.showMessage(error.what());
+}
+
+void Application::logFramework(const std::string& text) {
+    try {
+        frameworkLog_.append(text);
+    } catch (...) {
+    }
+}
+
+}  // namespace web

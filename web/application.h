@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "web/http_message.h"
+#include "web/server.h"
+
+namespace common {
+class Utf16LogFile;
+}
+
+namespace web {
+
+class Session;
+class SessionRegistry;
+
+// Answers the requests of all listeners: finds or starts the visitor's
+// session, runs the page cycle and writes pages, pictures and the static
+// files. Runs on the worker threads; never throws.
+//
+//   GET  /                     the current page (a new visitor gets a session)
+//   POST /                     an event of the current page, answered 303 to /
+//   POST /async                the asynchronous change event, answered 204
+//   GET  /img/<page>/<control> a picture of one of the session's pages
+//   GET  /assets/…             the script and the stylesheet
+class Application {
+public:
+    Application(SessionRegistry& registry, ServerEvents& events, MainFormFactory mainForm,
+                common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog);
+
+    HttpResponse handle(const HttpRequest& request);
+
+    // The error report: the error event, then the message as a message box.
+    void reportError(Session& session, const std::exception& error);
+
+private:
+    HttpResponse route(const HttpRequest& request);
+    HttpResponse servePage(const HttpRequest& request);
+    HttpResponse servePost(const HttpRequest& request);
+    HttpResponse serveAsync(const HttpRequest& request);
+    HttpResponse servePicture(const HttpRequest& request, std::string_view path);
+    HttpResponse serveAsset(const HttpRequest& request, std::string_view path);
+
+    std::shared_ptr<Session> findSession(const HttpRequest& request);
+    std::shared_ptr<Session> startSession(const HttpRequest& request, HttpResponse& failure);
+    void enter(Session& session, const HttpRequest& request);
+    void logFramework(const std::string& text);
+
+    SessionRegistry& registry_;
+    ServerEvents& events_;
+    MainFormFactory mainForm_;
+    common::Utf16LogFile& frameworkLog_;
+    common::Utf16LogFile& sessionLog_;
+};
+
+}  // namespace web

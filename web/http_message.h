@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace web {
+
+// A request as the framework sees it, whatever listener it came through.
+struct HttpRequest {
+    std::string method;
+    std::string target;  // path and query
+    std::string host;
+    std::string cookie;
+    std::string contentType;
+    std::string origin;
+    std::string fetchSite;  // Sec-Fetch-Site
+    std::string acceptEncoding;
+    std::string body;
+    std::string peerAddress;
+    bool secure = false;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    void setHeader(std::string name, std::string value);
+    const std::string* header(std::string_view name) const;
+};
+
+// A short plain-text answer such as 400 or 503.
+HttpResponse plainResponse(int status, std::string text);
+
+}  // namespace web

@@ -1,0 +1,132 @@
+#include "web/page_driver.h"
+
+#include <algorithm>
+
+#include "web/client_assets.h"
+#include "web/control.h"
+#include "web/form.h"
+#include "web/form_values.h"
+#include "web/html_element.h"
+#include "web/html_escape.h"
+#include "web/session.h"
+
+namespace web {
+namespace {
+
+Control* eventTarget(Form& form, std::string_view name) {
+    Control* control = form.findControl(name);
+    if (!control || !control->visible() || !control->effectivelyEnabled()) return nullptr;
+    return control;
+}
+
+}  // namespace
+
+bool PageDriver::isCurrent(const Session& session, int formId, int renderNumber) {
+    const Form* active = session.activeForm();
+    return active && active->id() == formId && session.renderedFormId_ == formId &&
+           session.renderCount_ == renderNumber;
+}
+
+void PageDriver::applyValues(Form& form, const FormValues& values) {
+    for (const auto& control : form.controls()) {
+        if (!control->rendered_ || !control->visible() || !control->effectivelyEnabled()) continue;
+        if (const std::string* value = values.find(control->name()))
+            control->applyPostedValue(*value);
+    }
+}
+
+bool PageDriver::fireEvent(Form& form, std::string_view name, std::string_view argument) {
+    Control* control = eventTarget(form, name);
+    return control && control->rendered_ && control->fireEvent(argument);
+}
+
+bool PageDriver::fireAsyncChange(Form& form, std::string_view name) {
+    Control* control = eventTarget(form, name);
+    return control && control->rendered_ && control->fireAsyncChange();
+}
+
+bool PageDriver::guarded(Session& session, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& error) {
+        session.reportError(error);
+    } catch (...) {
+        session.reportError(std::runtime_error("Unbekannter Fehler"));
+    }
+    return false;
+}
+
+void PageDriver::settlePages(Session& session) {
+    // A show step may itself open or release a page; a few rounds settle it.
+    for (int round = 0; round < 8; ++round) {
+        auto& forms = session.forms_;
+        for (std::size_t i = forms.size(); i-- > 1;) {
+            if (!forms[i]->released()) continue;
+            std::unique_ptr<Form> released = std::move(forms[i]);
+            forms.erase(forms.begin() + static_cast<std::ptrdiff_t>(i));
+            if (session.shownForm_ == released.get()) session.shownForm_ = nullptr;
+            guarded(session, [&] { released->destroy_(); });
+        }
+        Form* active = session.activeForm();
+        if (!active || active == session.shownForm_) return;
+        session.shownForm_ = active;
+        guarded(session, [&] { active->show_(); });
+    }
+}
+
+std::string PageDriver::renderPage(Session& session) {
+    Form& form = *session.activeForm();
+    guarded(session, [&] { form.render_(); });
+
+    for (const auto& control : form.controls()) control->rendered_ = false;
+    session.renderedFormId_ = form.id();
+    ++session.renderCount_;
+
+    HtmlElement page("form");
+    page.attr("id", "tx-form");
+    page.attr("method", "post");
+    page.attr("action", "/");
+    page.attr("autocomplete", "off");
+    auto hidden = [&page](const char* name, const std::string& value) {
+        page.add("input").attr("type", "hidden").attr("name", name).attr("value", value);
+    };
+    hidden("_page", std::to_string(form.id()));
+    hidden("_render", std::to_string(session.renderCount_));
+    hidden("_ev", "");
+    hidden("_arg", "");
+    // The first submit button is the one Enter would press in a text entry:
+    // a disabled one makes Enter post nothing.
+    page.add("button").attr("type", "submit").flag("disabled").flag("hidden").attr("tabindex", "-1");
+
+    HtmlElement& area = page.add("div");
+    area.addClass("tx-page");
+    if (!form.color().empty()) area.style("background", form.color());
+    if (form.designWidth() > 0) area.stylePx("min-width", form.designWidth());
+    int minHeight = form.renderChildren(area);
+    area.stylePx("min-height", std::max(minHeight, form.designHeight()));
+
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"de\" class=\"tx-busy\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width\"><title>";
+    html::escapeInto(html, form.title().empty() ? " " : form.title());
+    html += "</title><link rel=\"stylesheet\" href=\"";
+    html += clientStyle().url;
+    html += "\"><script src=\"";
+    html += clientScript().url;
+    html += "\" defer></script></head><body>";
+    page.writeTo(html);
+
+    if (!session.messages_.empty()) {
+        HtmlElement queue("div");
+        queue.attr("id", "tx-queue").flag("hidden");
+        for (const auto& message : session.messages_)
+            queue.add("div").attr("data-kind", message.modal ? "box" : "note").textWithBreaks(message.text);
+        session.messages_.clear();
+        queue.writeTo(html);
+    }
+    html += "<div id=\"tx-lock\"></div></body></html>\n";
+    return html;
+}
+
+}  // namespace web

@@ -1,0 +1,122 @@
+#include "web/server.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "common/utf16_log_file.h"
+#include "web/application.h"
+#include "web/session.h"
+#include "web/session_registry.h"
+#include "web/transport.h"
+#include "web/worker_pool.h"
+
+namespace web {
+
+struct Server::Impl {
+    ServerSettings settings;
+    common::Utf16LogFile& frameworkLog;
+    common::Utf16LogFile& sessionLog;
+    SessionRegistry registry;
+    Application application;
+    // The transport outlives the pool: answers of the last jobs go to it.
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<WorkerPool> pool;
+
+    std::thread sweeper;
+    std::mutex sweeperMutex;
+    std::condition_variable sweeperWake;
+    bool stopping = false;
+
+    Impl(ServerSettings s, ServerEvents& events, MainFormFactory mainForm, common::Utf16LogFile& framework,
+         common::Utf16LogFile& sessions)
+        : settings(std::move(s)),
+          frameworkLog(framework),
+          sessionLog(sessions),
+          registry(settings.sessionTimeout, settings.maxSessions),
+          application(registry, events, std::move(mainForm), framework, sessions) {
+        registry.onSessionEnded([this](const Session& session) {
+            sessionLog.append("Session " + session.logId() + " ended");
+        });
+    }
+
+    void handle(HttpRequest request, Reply reply) {
+        auto job = [this, request = std::move(request), reply]() {
+            HttpResponse response;
+            try {
+                response = application.handle(request);
+            } catch (...) {
+                response = plainResponse(500, "Internal Server Error");
+            }
+            reply(std::move(response));
+        };
+        if (!pool->post(std::move(job))) {
+            HttpResponse busy = plainResponse(503, "Service Unavailable");
+            busy.setHeader("Retry-After", "5");
+            reply(std::move(busy));
+        }
+    }
+
+    void sweepLoop() {
+        auto interval = std::clamp<std::chrono::milliseconds>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(settings.sessionTimeout) / 4,
+            std::chrono::milliseconds(250), std::chrono::milliseconds(std::chrono::seconds(30)));
+        std::unique_lock lock(sweeperMutex);
+        while (!sweeperWake.wait_for(lock, interval, [this] { return stopping; })) {
+            lock.unlock();
+            try {
+                registry.sweep(SessionRegistry::Clock::now());
+            } catch (const std::exception& error) {
+                frameworkLog.append(std::string("Error: session sweep: ") + error.what());
+            }
+            lock.lock();
+        }
+    }
+};
+
+Server::Server(ServerSettings settings, ServerEvents& events, MainFormFactory mainForm,
+               common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog)
+    : impl_(std::make_unique<Impl>(std::move(settings), events, std::move(mainForm), frameworkLog,
+                                   sessionLog)) {}
+
+Server::~Server() { stop(); }
+
+std::vector<std::string> Server::start() {
+    Impl& impl = *impl_;
+    if (impl.transport) return {};
+    const ServerSettings& s = impl.settings;
+    std::size_t workers = static_cast<std::size_t>(std::max(1, s.workerThreads));
+    impl.pool = std::make_unique<WorkerPool>(workers, workers * 64, [&impl](const std::string& text) {
+        impl.frameworkLog.append(text);
+    });
+    TransportLimits limits{s.requestTimeout, s.idleTimeout, s.headerLimit, s.bodyLimit, s.maxConnections};
+    impl.transport = std::make_unique<Transport>(
+        limits, [&impl](HttpRequest request, Reply reply) { impl.handle(std::move(request), std::move(reply)); },
+        s.ioThreads);
+
+    std::vector<std::string> errors;
+    if (std::string error = impl.transport->listenHttp(s.bindAddress, s.httpPort); !error.empty())
+        errors.push_back(std::move(error));
+    if (s.httpsEnabled) {
+        std::string error = impl.transport->listenHttps(s.bindAddress, s.httpsPort, s.certificateFolder);
+        if (!error.empty()) errors.push_back(std::move(error));
+    }
+    impl.sweeper = std::thread([&impl] { impl.sweepLoop(); });
+    return errors;
+}
+
+void Server::stop() {
+    Impl& impl = *impl_;
+    if (impl.transport) impl.transport->stop();
+    if (impl.pool) impl.pool->stop();
+    {
+        std::lock_guard guard(impl.sweeperMutex);
+        impl.stopping = true;
+    }
+    impl.sweeperWake.notify_all();
+    if (impl.sweeper.joinable()) impl.sweeper.join();
+    impl.registry.endAll();
+}
+
+}  // namespace web

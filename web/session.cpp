@@ -1,0 +1,91 @@
+#include "web/session.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "web/form.h"
+#include "web/user_session_base.h"
+
+namespace web {
+namespace {
+
+thread_local Session* currentSession = nullptr;
+
+}  // namespace
+
+Session::Session(std::string id) : id_(std::move(id)) {}
+
+Session::~Session() { end(); }
+
+void Session::end() {
+    if (ended_) return;
+    ended_ = true;
+    Session* previous = currentSession;
+    currentSession = this;
+    if (userSession_) {
+        try {
+            userSession_->onSessionEnd();
+        } catch (...) {
+        }
+        userSession_.reset();
+    }
+    while (!forms_.empty()) {
+        std::unique_ptr<Form> form = std::move(forms_.back());
+        forms_.pop_back();
+        try {
+            form->destroy_();
+        } catch (...) {
+        }
+    }
+    shownForm_ = nullptr;
+    messages_.clear();
+    currentSession = previous;
+}
+
+Session* Session::current() { return currentSession; }
+
+bool Session::isLocalPeer() const {
+    unsigned char address[16];
+    if (inet_pton(AF_INET, peerAddress_.c_str(), address) == 1) return address[0] == 127;
+    if (inet_pton(AF_INET6, peerAddress_.c_str(), address) != 1) return false;
+    static const unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static const unsigned char v4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(address, loopback, 16) == 0) return true;
+    return std::memcmp(address, v4Mapped, 12) == 0 && address[12] == 127;
+}
+
+void Session::showMessage(std::string text) { messages_.push_back({true, std::move(text)}); }
+
+void Session::showNotification(std::string text) { messages_.push_back({false, std::move(text)}); }
+
+Form* Session::activeForm() const { return forms_.empty() ? nullptr : forms_.back().get(); }
+
+Form* Session::findForm(int id) const {
+    for (const auto& form : forms_)
+        if (form->id() == id) return form.get();
+    return nullptr;
+}
+
+std::string Session::logId() const { return id_.substr(0, 8); }
+
+void Session::pushForm(std::unique_ptr<Form> form) {
+    form->create_();  // a page whose creation fails is never shown
+    forms_.push_back(std::move(form));
+}
+
+void Session::reportError(const std::exception& error) {
+    if (errorReport_)
+        errorReport_(*this, error);
+    else
+        showMessage(error.what());
+}
+
+RequestScope::RequestScope(Session& session)
+    : session_(session), lock_(session.mutex_), previous_(currentSession) {
+    currentSession = &session_;
+}
+
+RequestScope::~RequestScope() { currentSession = previous_; }
+
+}  // namespace web

@@ -1,0 +1,110 @@
+#include "web/session_registry.h"
+
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "web/session.h"
+
+namespace web {
+
+std::string newSessionId() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a session id");
+    std::string id;
+    for (unsigned char byte : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        id += hex;
+    }
+    return id;
+}
+
+SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions)
+    : timeout_(timeout), maxSessions_(maxSessions) {}
+
+SessionRegistry::~SessionRegistry() { endAll(); }
+
+std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
+    std::lock_guard guard(mutex_);
+    if (sessions_.size() >= maxSessions_) return nullptr;
+    std::string id;
+    do id = newSessionId();
+    while (sessions_.count(id));
+    auto session = std::make_shared<Session>(id);
+    session->expiry_ = now + timeout_;
+    sessions_.emplace(std::move(id), session);
+    return session;
+}
+
+std::shared_ptr<Session> SessionRegistry::find(std::string_view id, Clock::time_point now) {
+    std::lock_guard guard(mutex_);
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || it->second->expiry_ <= now) return nullptr;
+    it->second->expiry_ = now + timeout_;
+    return it->second;
+}
+
+void SessionRegistry::touch(Session& session, Clock::time_point now) {
+    std::lock_guard guard(mutex_);
+    session.expiry_ = now + timeout_;
+}
+
+void SessionRegistry::end(const std::shared_ptr<Session>& session) {
+    {
+        std::lock_guard guard(mutex_);
+        auto it = sessions_.find(session->id_);
+        if (it != sessions_.end() && it->second == session) sessions_.erase(it);
+    }
+    free(*session);
+}
+
+std::size_t SessionRegistry::sweep(Clock::time_point now) {
+    std::vector<std::shared_ptr<Session>> expired;
+    {
+        std::lock_guard guard(mutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            if (it->second->expiry_ <= now) {
+                expired.push_back(std::move(it->second));
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& session : expired) free(*session);
+    return expired.size();
+}
+
+std::size_t SessionRegistry::endAll() {
+    std::map<std::string, std::shared_ptr<Session>, std::less<>> all;
+    {
+        std::lock_guard guard(mutex_);
+        all.swap(sessions_);
+    }
+    for (const auto& [id, session] : all) free(*session);
+    return all.size();
+}
+
+std::size_t SessionRegistry::size() const {
+    std::lock_guard guard(mutex_);
+    return sessions_.size();
+}
+
+void SessionRegistry::free(Session& session) {
+    {
+        // Waits for a request of the session that is still under way.
+        std::lock_guard guard(session.mutex_);
+        if (session.ended_) return;
+        session.end();
+    }
+    if (ended_) {
+        try {
+            ended_(session);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace web

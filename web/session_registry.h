@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace web {
+
+class Session;
+
+// A new session id: 128 random bits from OpenSSL as 32 hex digits.
+std::string newSessionId();
+
+// All live sessions by id. Each request pushes its session's expiry
+// forward; the sweep frees the sessions whose time ran out.
+class SessionRegistry {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions);
+    ~SessionRegistry();
+
+    // A new, empty session; null when the registry is full.
+    std::shared_ptr<Session> create(Clock::time_point now);
+    // The live session with this id, its expiry pushed forward; null when
+    // there is none.
+    std::shared_ptr<Session> find(std::string_view id, Clock::time_point now);
+    void touch(Session& session, Clock::time_point now);
+    // Takes a session out and frees it.
+    void end(const std::shared_ptr<Session>& session);
+
+    // Collects the expired sessions under the registry lock, then locks
+    // and frees each one (user session first, then its pages). Returns
+    // how many ended.
+    std::size_t sweep(Clock::time_point now);
+    // Frees every session (at server stop).
+    std::size_t endAll();
+
+    std::size_t size() const;
+    std::chrono::seconds timeout() const { return timeout_; }
+
+    // Told of every session that ends, after it was freed.
+    void onSessionEnded(std::function<void(const Session&)> listener) { ended_ = std::move(listener); }
+
+private:
+    void free(Session& session);
+
+    const std::chrono::seconds timeout_;
+    const std::size_t maxSessions_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;
+    std::function<void(const Session&)> ended_;
+};
+
+}  // namespace web
