@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "db/sql_lines.h"
+#include "db/update_sql.h"
+
+// The statement texts that several pages share, line by line, exactly as the
+// database receives them (the lines joined by "\n").
+namespace data {
+
+// The eight head lines of the result list: every column of books and the
+// computed AUTHORNAME, READERNAME and MEDIATYPENAME, with the joins. A
+// caller adds its condition and order lines.
+std::span<const std::string_view> resultListHead();
+
+// The eleven lines of the details statement (books with author, borrower,
+// publisher and media type); the caller adds "where b.id=" and the id.
+std::span<const std::string_view> detailsStatement();
+
+// The free-text captions of the settings table.
+inline constexpr std::string_view kSettingsStatement =
+    "select ft1name, ft2name, ft3name from settings";
+
+// The reader record: read by its id, written back whole.
+inline constexpr std::string_view kReaderSelect = "select * from Readers where id=:ReaderID";
+std::span<const std::string_view> readerModifyStatement();
+std::span<const std::string_view> readerInsertStatement();
+std::span<const std::string_view> readerDeleteStatement();
+
+// Adds each line to the statement.
+void addLines(db::SqlLines& sql, std::span<const std::string_view> lines);
+
+// Fills the reader data page's update object with the three reader
+// statements.
+void setReaderUpdate(db::UpdateSql& update);
+
+}  // namespace data

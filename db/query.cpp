@@ -1,0 +1,556 @@
+#include "db/query.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "db/attachment.h"
+#include "db/blob.h"
+#include "db/connection.h"
+#include "db/cursor.h"
+#include "db/names.h"
+#include "db/row_store.h"
+#include "db/sql_parameters.h"
+#include "db/statement.h"
+
+namespace db {
+
+// The statement prepared for the current text on one attachment; it stays
+// prepared across close() and open() while text and attachment stay.
+struct Query::Prepared {
+    Statement statement;
+    std::string text;
+    std::uint64_t generation = 0;
+};
+
+// An open result: its read-only transaction, the cursor while rows remain,
+// the rows fetched so far, and the values that posts changed.
+struct Query::Result {
+    Transaction transaction;
+    Cursor cursor;
+    RowStore rows;
+    bool fetchedAll = false;
+    std::unordered_map<int, std::vector<std::optional<Value>>> changes;
+};
+
+namespace {
+
+constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
+
+std::chrono::year_month_day firebirdDate(std::int64_t days) {
+    // Firebird counts days from 17 November 1858.
+    using namespace std::chrono;
+    return year_month_day{sys_days{year{1858} / November / 17} + std::chrono::days{days}};
+}
+
+std::chrono::microseconds firebirdTime(std::int64_t tenThousandths) {
+    return std::chrono::microseconds{tenThousandths * 100};
+}
+
+template <class T>
+T load(std::string_view bytes) {
+    T value{};
+    std::memcpy(&value, bytes.data(), std::min(sizeof value, bytes.size()));
+    return value;
+}
+
+double scaled(std::int64_t number, int scale) {
+    double value = static_cast<double>(number);
+    for (int i = 0; i < -scale; ++i) value /= 10;
+    for (int i = 0; i < scale; ++i) value *= 10;
+    return value;
+}
+
+}  // namespace
+
+Query::Query(std::string name, Connection* connection) : name_(std::move(name)) {
+    sql_.setOnChange([this] { close(); });
+    setConnection(connection);
+}
+
+Query::~Query() {
+    dropHandles();
+    if (connection_) connection_->unbind(this);
+}
+
+void Query::setConnection(Connection* connection) {
+    if (connection == connection_) return;
+    dropHandles();
+    if (connection_) connection_->unbind(this);
+    connection_ = connection;
+    if (connection_) connection_->bind(this);
+}
+
+DatabaseError Query::error(const std::string& text) const {
+    return DatabaseError(name_ + ": " + text);
+}
+
+void Query::checkOpen() const {
+    if (!isOpen()) throw error("Operation bei geschlossener Datenmenge nicht möglich");
+}
+
+void Query::checkBrowse() {
+    checkOpen();
+    if (state_ != DataSetState::Browse) post();
+}
+
+Connection& Query::requireConnection() const {
+    if (!connection_) throw error("Keine Datenbankverbindung zugewiesen");
+    return *connection_;
+}
+
+void Query::refreshParams() {
+    if (paramsVersion_ == sql_.version()) return;
+    ParameterizedSql parsed = parseParameters(sql_.text());
+    parsedText_ = std::move(parsed.text);
+    placeholders_ = std::move(parsed.placeholders);
+    params_.rebuild(placeholders_);
+    paramsVersion_ = sql_.version();
+}
+
+Params& Query::params() {
+    refreshParams();
+    return params_;
+}
+
+void Query::ensurePrepared(Transaction& transaction) {
+    refreshParams();
+    Connection& connection = requireConnection();
+    if (prepared_ && prepared_->generation == connection.generation() &&
+        prepared_->text == parsedText_)
+        return;
+    prepared_.reset();
+    auto prepared = std::make_unique<Prepared>();
+    prepared->statement = Statement::prepare(connection.attachment(), transaction, parsedText_);
+    prepared->text = parsedText_;
+    prepared->generation = connection.generation();
+    prepared_ = std::move(prepared);
+}
+
+void Query::connectionLost() noexcept {
+    if (connection_) connection_->dropLostAttachment();
+    dropHandles();
+}
+
+void Query::dropHandles() noexcept {
+    close();
+    prepared_.reset();
+}
+
+void Query::prepare() {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Transaction transaction =
+                requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
+            ensurePrepared(transaction);
+            transaction.commit();
+            return;
+        } catch (const FirebirdError& e) {
+            if (!e.connectionLost()) throw;
+            connectionLost();
+            if (attempt > 0) throw;
+        }
+    }
+}
+
+void Query::open() {
+    if (isOpen()) return;
+    // Reading changes nothing, so a dropped connection may simply be
+    // opened again and the statement run once more.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            openOnce();
+            break;
+        } catch (const FirebirdError& e) {
+            bool lost = e.connectionLost();
+            if (lost)
+                connectionLost();
+            else
+                close();
+            if (!lost || attempt > 0) throw;
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    dataChanged();
+}
+
+void Query::openOnce() {
+    Connection& connection = requireConnection();
+    auto result = std::make_unique<Result>();
+    result->transaction = connection.attachment().startTransaction(TransactionMode::ReadOnly);
+    ensurePrepared(result->transaction);
+    const Statement& statement = prepared_->statement;
+    if (!statement.returnsRows()) throw error("Die Anweisung liefert keine Datenmenge");
+    for (const std::string& required : requiredFields_) {
+        bool found = std::any_of(statement.columns().begin(), statement.columns().end(),
+                                 [&](const ColumnInfo& c) { return sameName(c.name, required); });
+        if (!found) throw error("Feld '" + required + "' nicht gefunden");
+    }
+    result->cursor = prepared_->statement.open(result->transaction, params_.values());
+    columns_ = statement.columns();
+    result->rows.reset(columns_);
+    result_ = std::move(result);
+    state_ = DataSetState::Browse;
+    recNo_ = fetchUpTo(1) ? 1 : 0;
+    bof_ = true;
+    eof_ = recNo_ == 0;
+}
+
+void Query::close() noexcept {
+    state_ = DataSetState::Inactive;
+    editValues_.clear();
+    recNo_ = 0;
+    bof_ = eof_ = true;
+    if (!result_) return;
+    result_->cursor.close();
+    try {
+        result_->transaction.commit();
+    } catch (...) {
+        result_->transaction.rollback();
+    }
+    result_.reset();
+}
+
+void Query::execute() {
+    close();
+    for (int attempt = 0;; ++attempt) {
+        bool committing = false;
+        try {
+            Transaction transaction =
+                requireConnection().attachment().startTransaction(TransactionMode::ReadWrite);
+            ensurePrepared(transaction);
+            rowsAffected_ = prepared_->statement.execute(transaction, params_.values());
+            committing = true;
+            transaction.commit();
+            return;
+        } catch (const FirebirdError& e) {
+            if (!e.connectionLost()) throw;
+            connectionLost();
+            // Run again only when the write cannot have been committed.
+            if (committing || attempt > 0) throw;
+        }
+    }
+}
+
+bool Query::fetchUpTo(size_t rows) {
+    Result& result = *result_;
+    while (result.rows.size() < rows && !result.fetchedAll) {
+        bool fetched = false;
+        try {
+            fetched = result.cursor.fetch();
+        } catch (const FirebirdError& e) {
+            if (e.connectionLost()) connectionLost();
+            throw;
+        }
+        if (!fetched) {
+            result.fetchedAll = true;
+            break;
+        }
+        result.rows.appendMessage(result.cursor.row());
+    }
+    return result.rows.size() >= rows;
+}
+
+void Query::setCurrent(int n) {
+    if (n == recNo_) return;
+    recNo_ = n;
+    dataChanged();
+}
+
+void Query::dataChanged() {
+    if (onDataChange_) onDataChange_();
+}
+
+bool Query::isEmpty() {
+    if (!isOpen()) return true;
+    return !fetchUpTo(1) && state_ != DataSetState::Insert;
+}
+
+int Query::recordCount() {
+    checkOpen();
+    fetchUpTo(kAllRows);
+    return static_cast<int>(result_->rows.size());
+}
+
+bool Query::hasRow(int n) {
+    checkOpen();
+    return n >= 1 && fetchUpTo(static_cast<size_t>(n));
+}
+
+void Query::first() {
+    checkBrowse();
+    setCurrent(fetchUpTo(1) ? 1 : 0);
+    bof_ = true;
+    eof_ = recNo_ == 0;
+}
+
+void Query::last() {
+    checkBrowse();
+    fetchUpTo(kAllRows);
+    setCurrent(static_cast<int>(result_->rows.size()));
+    eof_ = true;
+    bof_ = recNo_ == 0;
+}
+
+void Query::next() {
+    checkBrowse();
+    if (recNo_ > 0 && fetchUpTo(static_cast<size_t>(recNo_) + 1)) {
+        setCurrent(recNo_ + 1);
+        bof_ = eof_ = false;
+    } else {
+        eof_ = true;
+        bof_ = recNo_ == 0;
+    }
+}
+
+void Query::prior() {
+    checkBrowse();
+    if (recNo_ > 1) {
+        setCurrent(recNo_ - 1);
+        bof_ = eof_ = false;
+    } else {
+        bof_ = true;
+        eof_ = recNo_ == 0;
+    }
+}
+
+void Query::moveTo(int n) {
+    checkBrowse();
+    if (n < 1) n = 1;
+    fetchUpTo(static_cast<size_t>(n));
+    int count = static_cast<int>(result_->rows.size());
+    setCurrent(std::min(n, count));
+    bof_ = eof_ = recNo_ == 0;
+}
+
+bool Query::locate(std::string_view fieldName, std::string_view text) {
+    checkBrowse();
+    int column = fieldIndex(fieldName);
+    if (column < 0) throw error("Feld '" + std::string(fieldName) + "' nicht gefunden");
+    for (int row = 1; fetchUpTo(static_cast<size_t>(row)); ++row) {
+        if (Field(this, row, column).asString() == text) {
+            setCurrent(row);
+            bof_ = eof_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+int Query::fieldIndex(std::string_view name) const {
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (sameName(columns_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<Field> Query::findField(std::string_view name) {
+    int index = fieldIndex(name);
+    if (index < 0) return std::nullopt;
+    return Field(this, 0, index);
+}
+
+Field Query::fieldByName(std::string_view name) {
+    int index = fieldIndex(name);
+    if (index < 0) throw error("Feld '" + std::string(name) + "' nicht gefunden");
+    return Field(this, 0, index);
+}
+
+Field Query::field(int index) {
+    if (index < 0 || index >= fieldCount())
+        throw error("Feldindex " + std::to_string(index) + " außerhalb des gültigen Bereichs");
+    return Field(this, 0, index);
+}
+
+Field Query::fieldAt(int n, int index) {
+    Field field = this->field(index);
+    if (!hasRow(n)) throw error("Datensatz " + std::to_string(n) + " nicht vorhanden");
+    field.row_ = n;
+    return field;
+}
+
+const std::optional<Value>* Query::editedValue(int row, int column) const {
+    bool current = row == 0 || (state_ == DataSetState::Edit && row == recNo_);
+    if (state_ == DataSetState::Browse || !current) return nullptr;
+    return &editValues_[static_cast<size_t>(column)];
+}
+
+bool Query::isNullAt(int row, int column) {
+    checkOpen();
+    if (auto* edited = editedValue(row, column)) {
+        if (*edited || state_ == DataSetState::Insert) return !*edited || isNull(**edited);
+    }
+    int n = row == 0 ? recNo_ : row;
+    if (n == 0) return true;
+    auto changed = result_->changes.find(n);
+    if (changed != result_->changes.end() && changed->second[static_cast<size_t>(column)])
+        return isNull(*changed->second[static_cast<size_t>(column)]);
+    return result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column)).isNull;
+}
+
+Value Query::valueAt(int row, int column) {
+    checkOpen();
+    if (auto* edited = editedValue(row, column)) {
+        if (*edited) return **edited;
+        if (state_ == DataSetState::Insert) return {};
+    }
+    return storedValue(row == 0 ? recNo_ : row, column);
+}
+
+// The value of row n as read, or as the last post wrote it.
+Value Query::storedValue(int n, int column) {
+    if (n == 0) return {};
+    auto changed = result_->changes.find(n);
+    if (changed != result_->changes.end() && changed->second[static_cast<size_t>(column)])
+        return *changed->second[static_cast<size_t>(column)];
+
+    RowStore::Cell cell =
+        result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column));
+    if (cell.isNull) return {};
+    const ColumnInfo& info = columns_[static_cast<size_t>(column)];
+    switch (info.type()) {
+        case ColumnType::Text:
+            return std::string(cell.bytes);
+        case ColumnType::Bytes:
+            return Bytes{std::string(cell.bytes)};
+        case ColumnType::Integer:
+        case ColumnType::Boolean:
+            return cell.number;
+        case ColumnType::Float:
+            if (info.sqlType == SQL_FLOAT) return static_cast<double>(load<float>(cell.bytes));
+            if (info.sqlType == SQL_DOUBLE || info.sqlType == SQL_D_FLOAT)
+                return load<double>(cell.bytes);
+            return scaled(cell.number, info.scale);
+        case ColumnType::Date:
+            return firebirdDate(cell.number);
+        case ColumnType::Time:
+            return Timestamp{std::chrono::year{1899} / 12 / 30, firebirdTime(cell.number)};
+        case ColumnType::Timestamp: {
+            auto stamp = load<ISC_TIMESTAMP>(cell.bytes);
+            return Timestamp{firebirdDate(stamp.timestamp_date),
+                             firebirdTime(stamp.timestamp_time)};
+        }
+        case ColumnType::TextBlob:
+        case ColumnType::BinaryBlob: {
+            std::string data;
+            try {
+                data = readBlob(requireConnection().attachment().handle(),
+                                result_->transaction.handle(), load<ISC_QUAD>(cell.bytes));
+            } catch (const FirebirdError& e) {
+                if (e.connectionLost()) connectionLost();
+                throw;
+            }
+            if (info.type() == ColumnType::TextBlob) return data;
+            return Bytes{std::move(data)};
+        }
+        case ColumnType::Null:
+            return {};
+    }
+    return {};
+}
+
+void Query::setValueAt(int row, int column, Value value) {
+    checkOpen();
+    if (state_ == DataSetState::Browse || (row != 0 && row != recNo_))
+        throw error("Datenmenge nicht im Bearbeitungs- oder Einfügemodus");
+    editValues_[static_cast<size_t>(column)] = std::move(value);
+    dataChanged();
+}
+
+void Query::edit() {
+    checkOpen();
+    if (!update_) throw error("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
+    if (state_ != DataSetState::Browse) return;
+    if (isEmpty()) {
+        insert();
+        return;
+    }
+    editValues_.assign(columns_.size(), std::nullopt);
+    state_ = DataSetState::Edit;
+}
+
+void Query::insert() {
+    checkBrowse();
+    if (!update_) throw error("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
+    fetchUpTo(kAllRows);
+    editValues_.assign(columns_.size(), std::nullopt);
+    state_ = DataSetState::Insert;
+}
+
+// A column of the record being edited: as read (original) or as it is now.
+Value Query::recordValue(int column, bool original) {
+    if (state_ == DataSetState::Insert) {
+        const auto& edited = editValues_[static_cast<size_t>(column)];
+        return !original && edited ? *edited : Value{};
+    }
+    if (!original && editValues_[static_cast<size_t>(column)])
+        return *editValues_[static_cast<size_t>(column)];
+    return storedValue(recNo_, column);
+}
+
+void Query::post() {
+    checkOpen();
+    if (state_ == DataSetState::Browse) return;
+    bool inserting = state_ == DataSetState::Insert;
+    const SqlLines& lines = inserting ? update_->insertSql : update_->modifySql;
+    ParameterizedSql statementText = parseParameters(lines.text());
+    std::vector<Value> values;
+    for (const std::string& name : statementText.placeholders) {
+        bool original = name.size() > 4 && sameName(name.substr(0, 4), "OLD_");
+        std::string columnName = original ? name.substr(4) : name;
+        int column = fieldIndex(columnName);
+        if (name.empty() || column < 0) throw error("Feld '" + columnName + "' nicht gefunden");
+        values.push_back(recordValue(column, original));
+    }
+
+    try {
+        Transaction transaction =
+            requireConnection().attachment().startTransaction(TransactionMode::ReadWrite);
+        Statement statement =
+            Statement::prepare(connection_->attachment(), transaction, statementText.text);
+        rowsAffected_ = statement.execute(transaction, values);
+        statement.free();
+        transaction.commit();
+    } catch (const FirebirdError& e) {
+        if (e.connectionLost()) connectionLost();
+        throw;
+    }
+
+    // Keep the written values as the row's values.
+    int row = recNo_;
+    if (inserting) {
+        result_->rows.appendNullRow();
+        row = static_cast<int>(result_->rows.size());
+    }
+    auto& changes = result_->changes[row];
+    changes.resize(columns_.size());
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (editValues_[i]) changes[i] = std::move(editValues_[i]);
+    editValues_.clear();
+    state_ = DataSetState::Browse;
+    recNo_ = row;
+    bof_ = eof_ = false;
+    dataChanged();
+}
+
+void Query::cancel() {
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+        editValues_.clear();
+        state_ = DataSetState::Browse;
+        dataChanged();
+    }
+}
+
+int Query::fetchedRows() const {
+    return result_ ? static_cast<int>(result_->rows.size()) : 0;
+}
+
+size_t Query::rowMemory() const {
+    return result_ ? result_->rows.memoryUsage() : 0;
+}
+
+}  // namespace db
