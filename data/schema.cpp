@@ -1,9 +1,12 @@
 #include "data/schema.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "db/attachment.h"
+#include "db/statement.h"
 
 namespace data {
 
@@ -206,6 +209,23 @@ void createSchema(db::Attachment& attachment, std::string_view webUser) {
     for (const std::string& statement : schemaStatements(webUser)) {
         db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
         attachment.executeImmediate(transaction, statement);
+        transaction.commit();
+    }
+}
+
+void resetGenerators(db::Attachment& attachment) {
+    for (std::string_view table : kIdTables) {
+        db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
+        db::Statement maxId = db::Statement::prepare(
+            attachment, transaction,
+            "SELECT CAST(COALESCE(MAX(ID), 0) AS BIGINT) FROM " + std::string(table));
+        db::Cursor cursor = maxId.open(transaction);
+        cursor.fetch();
+        std::int64_t largest = 0;
+        std::memcpy(&largest, cursor.row() + maxId.columns().front().offset, sizeof largest);
+        cursor.close();
+        attachment.executeImmediate(transaction, "ALTER SEQUENCE " + generatorOf(table) +
+                                                     " RESTART WITH " + std::to_string(largest));
         transaction.commit();
     }
 }

@@ -25,4 +25,8 @@ std::string schemaScript(std::string_view webUser = "TAMRIX");
 // Runs the statements on a new database, each in a transaction of its own.
 void createSchema(db::Attachment& attachment, std::string_view webUser = "TAMRIX");
 
+// Sets every id generator to the largest id of its table, so that inserts
+// without an id continue after rows written with explicit ids.
+void resetGenerators(db::Attachment& attachment);
+
 }  // namespace data
