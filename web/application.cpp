@@ -96,7 +96,10 @@ Application::Application(SessionRegistry& registry, ServerEvents& events, MainFo
       events_(events),
       mainForm_(std::move(mainForm)),
       frameworkLog_(frameworkLog),
-      sessionLog_(sessionLog) {}
+      sessionLog_(sessionLog) {
+    registry_.onSessionEnded(
+        [this](const Session& session) { sessionLog_.append("Session " + session.logId() + " ended"); });
+}
 
 HttpResponse Application::handle(const HttpRequest& request) {
     HttpResponse response;

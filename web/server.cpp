@@ -35,11 +35,7 @@ struct Server::Impl {
           frameworkLog(framework),
           sessionLog(sessions),
           registry(settings.sessionTimeout, settings.maxSessions),
-          application(registry, events, std::move(mainForm), framework, sessions) {
-        registry.onSessionEnded([this](const Session& session) {
-            sessionLog.append("Session " + session.logId() + " ended");
-        });
-    }
+          application(registry, events, std::move(mainForm), framework, sessions) {}
 
     void handle(HttpRequest request, Reply reply) {
         auto job = [this, request = std::move(request), reply]() {

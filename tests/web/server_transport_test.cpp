@@ -1,0 +1,282 @@
+// The real listeners on loopback: pages over HTTP and HTTPS, start-up
+// errors, malformed and oversized requests, and idle or trickling clients
+// that must not hold on to the server.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <cstdlib>
+#include <thread>
+
+#include "common/utf16_log_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/web/recording_events.h"
+#include "tests/web/test_pages.h"
+#include "web/server.h"
+#include "web/worker_pool.h"
+
+namespace webtest {
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+int freePort() {
+    net::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+// A server on loopback with the test pages and short limits.
+struct LiveServer {
+    explicit LiveServer(web::ServerSettings s = {}) : settings(std::move(s)) {
+        settings.bindAddress = "127.0.0.1";
+        if (settings.httpPort == 0) settings.httpPort = freePort();
+        server = std::make_unique<web::Server>(
+            settings, events, [](web::Session& session) { return std::make_unique<TestMainForm>(session); },
+            frameworkLog, sessionLog);
+    }
+
+    testsupport::TempFolder folder;
+    common::Utf16LogFile frameworkLog{folder / "framework.log"};
+    common::Utf16LogFile sessionLog{folder / "session.log"};
+    RecordingEvents events;
+    web::ServerSettings settings;
+    std::unique_ptr<web::Server> server;
+};
+
+web::ServerSettings httpOnly() {
+    web::ServerSettings settings;
+    settings.httpsEnabled = false;
+    return settings;
+}
+
+http::response<http::string_body> get(int port, const std::string& target, const std::string& acceptEncoding = "",
+                                      http::verb verb = http::verb::get) {
+    net::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    http::request<http::empty_body> request(verb, target, 11);
+    request.set(http::field::host, "127.0.0.1");
+    if (!acceptEncoding.empty()) request.set(http::field::accept_encoding, acceptEncoding);
+    http::write(stream, request);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    if (verb == http::verb::head) parser.skip(true);
+    http::read(stream, buffer, parser);
+    return parser.release();
+}
+
+// A plain socket that gives up reading after ten seconds.
+struct RawClient {
+    explicit RawClient(int port) : socket(io) {
+        socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        timeval timeout{10, 0};
+        setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    void send(const std::string& bytes) { net::write(socket, net::buffer(bytes)); }
+    // Everything until the server closes: "" when it closed without a word,
+    // "timeout" when it kept the connection open.
+    std::string readToEnd() {
+        std::string all;
+        char chunk[4096];
+        for (;;) {
+            ssize_t n = ::recv(socket.native_handle(), chunk, sizeof chunk, 0);
+            if (n > 0) {
+                all.append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return "timeout";
+            return all;
+        }
+    }
+    net::io_context io;
+    tcp::socket socket;
+};
+
+TEST(ServerTransport, ServesPagesCompressedAndAnswersHead) {
+    LiveServer live(httpOnly());
+    ASSERT_TRUE(live.server->start().empty());
+    auto page = get(live.settings.httpPort, "/", "gzip");
+    EXPECT_EQ(page.result_int(), 200);
+    EXPECT_EQ(page[http::field::content_encoding], "gzip");
+    EXPECT_EQ(page.body().substr(0, 2), "\x1f\x8b");
+    EXPECT_NE(page[http::field::set_cookie].find("HttpOnly"), std::string::npos);
+    EXPECT_EQ(page["X-Content-Type-Options"], "nosniff");
+
+    auto plain = get(live.settings.httpPort, "/");
+    EXPECT_NE(plain.body().find("<!DOCTYPE html>"), std::string::npos);
+    auto head = get(live.settings.httpPort, "/", "", http::verb::head);
+    EXPECT_EQ(head.result_int(), 200);
+    EXPECT_TRUE(head.body().empty());
+    EXPECT_NE(head[http::field::content_length], "0");
+}
+
+TEST(ServerTransport, ReportsListenersThatCannotStartAndKeepsTheOthers) {
+    int busyPort = freePort();
+    net::io_context io;
+    tcp::acceptor holder(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(busyPort)));
+
+    web::ServerSettings settings;
+    settings.httpPort = busyPort;
+    settings.httpsPort = freePort();
+    LiveServer busy(settings);
+    busy.settings.certificateFolder = busy.folder.path();  // holds no certificate
+    busy.server = std::make_unique<web::Server>(
+        busy.settings, busy.events, [](web::Session& s) { return std::make_unique<TestMainForm>(s); },
+        busy.frameworkLog, busy.sessionLog);
+    std::vector<std::string> errors = busy.server->start();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("port " + std::to_string(busyPort)), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("cert.pem is missing"), std::string::npos) << errors[1];
+
+    web::ServerSettings outOfRange = httpOnly();
+    outOfRange.httpPort = 66554;
+    LiveServer wrong(outOfRange);
+    errors = wrong.server->start();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "HTTP port 66554 is outside 1 to 65535");
+
+    // HTTP keeps running when only HTTPS fails.
+    web::ServerSettings mixed;
+    mixed.httpsPort = freePort();
+    LiveServer half(mixed);
+    errors = half.server->start();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(get(half.settings.httpPort, "/").result_int(), 200);
+}
+
+TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
+    testsupport::TempFolder certificates;
+    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                          "-subj /CN=localhost -keyout " + (certificates / "key.pem").string() +
+                          " -out " + (certificates / "cert.pem").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    testsupport::writeFile(certificates / "root.pem", testsupport::readFile(certificates / "cert.pem"));
+
+    web::ServerSettings settings;
+    settings.httpsPort = freePort();
+    settings.certificateFolder = certificates.path();
+    LiveServer live(settings);
+    ASSERT_TRUE(live.server->start().empty());
+
+    net::io_context io;
+    ssl::context context(ssl::context::tls_client);
+    context.set_verify_mode(ssl::verify_none);
+    beast::ssl_stream<beast::tcp_stream> stream(io, context);
+    beast::get_lowest_layer(stream).connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings.httpsPort)));
+    stream.handshake(ssl::stream_base::client);
+    http::request<http::empty_body> request(http::verb::get, "/", 11);
+    request.set(http::field::host, "localhost");
+    http::write(stream, request);
+    beast::flat_buffer buffer;
+    http::response<http::string_body> page;
+    http::read(stream, buffer, page);
+    EXPECT_EQ(page.result_int(), 200);
+    EXPECT_NE(page[http::field::set_cookie].find("; Secure"), std::string::npos);
+
+    // A key that does not belong to the certificate is refused.
+    testsupport::TempFolder mismatched;
+    testsupport::writeFile(mismatched / "cert.pem", testsupport::readFile(certificates / "cert.pem"));
+    std::string otherKey = "openssl genpkey -algorithm ec -pkeyopt ec_paramgen_curve:prime256v1 -out " +
+                           (mismatched / "key.pem").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(otherKey.c_str()), 0);
+    web::ServerSettings wrongKey;
+    wrongKey.httpsPort = freePort();
+    wrongKey.certificateFolder = mismatched.path();
+    LiveServer refused(wrongKey);
+    std::vector<std::string> errors = refused.server->start();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("key.pem"), std::string::npos) << errors[0];
+}
+
+TEST(ServerTransport, MalformedAndOversizedRequestsAreRefused) {
+    web::ServerSettings settings = httpOnly();
+    settings.bodyLimit = 1024;
+    LiveServer live(settings);
+    ASSERT_TRUE(live.server->start().empty());
+    int port = live.settings.httpPort;
+
+    RawClient garbage(port);
+    garbage.send("NOT HTTP AT ALL\r\n\r\n");
+    EXPECT_EQ(garbage.readToEnd().substr(0, 12), "HTTP/1.1 400");
+
+    RawClient bigHeader(port);
+    bigHeader.send("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(bigHeader.readToEnd().substr(0, 12), "HTTP/1.1 431");
+
+    RawClient bigBody(port);
+    bigBody.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: 5000\r\n\r\n" + std::string(5000, 'a'));
+    EXPECT_EQ(bigBody.readToEnd().substr(0, 12), "HTTP/1.1 413");
+
+    EXPECT_EQ(get(port, "/").result_int(), 200) << "the server goes on";
+}
+
+TEST(ServerTransport, IdleAndTricklingClientsAreClosedAndDoNotBlockOthers) {
+    web::ServerSettings settings = httpOnly();
+    settings.idleTimeout = std::chrono::milliseconds(500);
+    settings.requestTimeout = std::chrono::milliseconds(1500);
+    LiveServer live(settings);
+    ASSERT_TRUE(live.server->start().empty());
+    int port = live.settings.httpPort;
+
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<RawClient>(port));
+    RawClient trickling(port);
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        for (std::size_t i = 0; i < 40 && !done; ++i) {
+            boost::system::error_code error;
+            net::write(trickling.socket, net::buffer(request.substr(i % request.size(), 1)), error);
+            if (error) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+
+    EXPECT_EQ(get(port, "/").result_int(), 200) << "a fresh visitor is served meanwhile";
+    EXPECT_EQ(idle.front()->readToEnd(), "") << "an idle connection is closed without an answer";
+    EXPECT_NE(trickling.readToEnd(), "timeout") << "the request deadline ends a trickling client";
+    done = true;
+    trickle.join();
+}
+
+TEST(WorkerPool, AnExceptionNeverEndsAWorker) {
+    std::vector<std::string> logged;
+    std::mutex mutex;
+    std::promise<void> ran;
+    {
+        web::WorkerPool pool(1, 8, [&](const std::string& text) {
+            std::lock_guard guard(mutex);
+            logged.push_back(text);
+        });
+        ASSERT_TRUE(pool.post([] { throw std::runtime_error("kaputt"); }));
+        ASSERT_TRUE(pool.post([&] { ran.set_value(); }));
+        ran.get_future().wait();
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "Error: worker: kaputt");
+}
+
+TEST(WorkerPool, AFullQueueSaysNo) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    web::WorkerPool pool(1, 2, nullptr);
+    int accepted = 0;
+    for (int i = 0; i < 5; ++i) accepted += pool.post([gate] { gate.wait(); });
+    EXPECT_GE(accepted, 2);
+    EXPECT_LE(accepted, 3);  // one may already run, two wait
+    release.set_value();
+}
+
+}  // namespace
+}  // namespace webtest

@@ -1,0 +1,98 @@
+// Sessions expire after the time-out without a request; the sweep frees the
+// user session first, then the pages, and discards errors while freeing.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/log_files.h"
+#include "tests/web/app_fixture.h"
+
+namespace webtest {
+namespace {
+
+using Clock = web::SessionRegistry::Clock;
+using std::chrono::minutes;
+
+class SessionSweep : public AppFixture {};
+
+TEST_F(SessionSweep, FreesTheUserSessionBeforeThePagesTopFirst) {
+    browser.get();
+    browser.click("lnkSecond");
+    EXPECT_EQ(registry.sweep(Clock::now() + minutes(9)), 0u);
+    EXPECT_EQ(registry.sweep(Clock::now() + minutes(11)), 1u);
+    EXPECT_EQ(registry.size(), 0u);
+    std::vector<std::string> trace = events.trace->lines();
+    std::vector<std::string> expected{"new session", "user session ending", "user session freed",
+                                      "second form destroyed", "main form destroyed"};
+    EXPECT_EQ(trace, expected);
+    EXPECT_NE(testsupport::frameworkLogText(folder / "session.log")
+                  .find("Session " + browser.sessionId().substr(0, 8) + " ended"),
+              std::string::npos);
+}
+
+TEST_F(SessionSweep, ErrorsWhileFreeingAreDiscarded) {
+    events.throwOnSessionEnd = true;
+    browser.get();
+    EXPECT_EQ(registry.sweep(Clock::now() + minutes(11)), 1u);
+    std::vector<std::string> trace = events.trace->lines();
+    EXPECT_EQ(trace.back(), "main form destroyed");
+    EXPECT_TRUE(events.exceptions().empty()) << "no error report for a session that is gone";
+}
+
+TEST_F(SessionSweep, EachRequestPushesTheExpiryForward) {
+    InProcessBrowser other(app);
+    browser.get();
+    other.get();
+    auto later = Clock::now() + minutes(8);
+    ASSERT_NE(registry.find(browser.sessionId(), later), nullptr);  // a request at +8 minutes
+    EXPECT_EQ(registry.sweep(later + minutes(3)), 1u);
+    EXPECT_NE(registry.find(browser.sessionId(), later + minutes(3)), nullptr);
+    EXPECT_EQ(registry.find(other.sessionId(), later + minutes(3)), nullptr);
+
+    other.get();
+    EXPECT_NE(other.sessionId(), "") << "an expired visitor starts over";
+    EXPECT_EQ(events.newSessions, 3);
+}
+
+TEST_F(SessionSweep, AFullRegistryTurnsNewVisitorsAway) {
+    web::SessionRegistry small(minutes(10), 1);
+    web::Application tiny(small, events, factory, frameworkLog, sessionLog);
+    InProcessBrowser first(tiny), second(tiny);
+    EXPECT_EQ(first.get().status, 200);
+    EXPECT_EQ(second.get().status, 503);
+    EXPECT_EQ(first.get().status, 200);
+}
+
+TEST(SessionIds, AreRandom128BitHex) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 1000; ++i) {
+        std::string id = web::newSessionId();
+        EXPECT_EQ(id.size(), 32u);
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 1000u);
+}
+
+TEST_F(SessionSweep, TheCurrentSessionAndItsPeerAreThoseOfTheRequest) {
+    struct Case {
+        const char* address;
+        bool local;
+    };
+    const Case cases[] = {{"127.0.0.1", true}, {"127.1.2.3", true}, {"::1", true},
+                          {"::ffff:127.0.0.1", true}, {"10.0.0.1", false}, {"192.168.1.5", false},
+                          {"::ffff:10.0.0.1", false}, {"", false}};
+    for (const Case& c : cases) {
+        InProcessBrowser visitor(app);
+        visitor.peer = c.address;
+        visitor.get();
+        std::shared_ptr<web::Session> session = sessionOf(visitor);
+        EXPECT_EQ(session->peerAddress(), c.address);
+        EXPECT_EQ(session->isLocalPeer(), c.local) << c.address;
+        EXPECT_TRUE(mainForm(visitor).currentSessionSeen);
+    }
+    EXPECT_EQ(web::Session::current(), nullptr) << "no request is served on this thread";
+}
+
+}  // namespace
+}  // namespace webtest
