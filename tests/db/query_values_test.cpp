@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::chrono;
 using dbtest::Engine;
-using dbtest::TestCatalogue;
 
 class QueryValuesTest : public dbtest::EngineTest {
   protected:
