@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "db/connection.h"
+#include "db/query.h"
 #include "web/user_session_base.h"
 
 namespace server {
@@ -15,8 +17,23 @@ class TIWUserSession : public web::UserSessionBase {
     explicit TIWUserSession(web::Session& session);
     ~TIWUserSession() override;
 
-    // The connection ZConnection1 and the settings query qrySettings join
-    // here with the data layer.
+    // The session's one database connection, closed until the catalogue
+    // page opens it, and the query of the free-text captions on it.
+    db::Connection ZConnection1{"ZConnection1"};
+    db::Query qrySettings{"qrySettings", &ZConnection1};
+
+    // Connection set-up, run by the catalogue page's creation in this order.
+    // Configuration: closes the connection, then takes database, host and
+    // account from the controller's settings.
+    void configureConnection();
+    // Opening: logs where it connects (never the password), then connects.
+    // Throws db::FirebirdError when the database cannot be opened.
+    void openConnection();
+
+    // Connection events: each writes its name to the debug log.
+    void ZConnection1BeforeConnect();
+    void ZConnection1AfterConnect();
+    void ZConnection1BeforeDisconnect();
 
     std::string BuchFilter;
     std::string Sortierfeld;
