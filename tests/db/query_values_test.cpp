@@ -125,6 +125,23 @@ TEST_P(QueryValuesTest, TypedParametersReachTheDatabase) {
     EXPECT_EQ(check.fieldByName("RESERVED_READERID").asInteger(), 2);
 }
 
+TEST_P(QueryValuesTest, OtherColumnTypesOfFirebird) {
+    db::Query values("values", &connection_);
+    values.sql().add(
+        "select cast('24.03.2024 14:05:09' as timestamp) as stamp, cast('14:05:09' as time) as "
+        "clock, cast('ab' as char(5)) as fixed, cast(12.345 as numeric(9,2)) as money, "
+        "true as yes, cast(null as integer) as nothing from rdb$database");
+    values.open();
+    EXPECT_EQ(values.fieldByName("STAMP").displayText(), "24.03.2024 14:05:09");
+    EXPECT_EQ(values.fieldByName("STAMP").asDate(), year{2024} / 3 / 24);
+    EXPECT_EQ(values.fieldByName("CLOCK").displayText(), "14:05:09");
+    EXPECT_EQ(values.fieldByName("FIXED").asString(), "ab") << "CHAR padding is dropped";
+    EXPECT_DOUBLE_EQ(values.fieldByName("MONEY").asFloat(), 12.35);
+    EXPECT_EQ(values.fieldByName("MONEY").displayText(), "12,35");
+    EXPECT_EQ(values.fieldByName("YES").displayText(), "True");
+    EXPECT_TRUE(values.fieldByName("NOTHING").isNull());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryValuesTest,
                          testing::Values(Engine::Embedded, Engine::Server), dbtest::engineName);
 
