@@ -495,6 +495,7 @@ Value Query::recordValue(int column, bool original) {
 void Query::post() {
     checkOpen();
     if (state_ == DataSetState::Browse) return;
+    if (!update_) throw error("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
     bool inserting = state_ == DataSetState::Insert;
     const SqlLines& lines = inserting ? update_->insertSql : update_->modifySql;
     ParameterizedSql statementText = parseParameters(lines.text());

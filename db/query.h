@@ -76,6 +76,7 @@ class Query {
 
     bool isOpen() const { return state_ != DataSetState::Inactive; }
     DataSetState state() const { return state_; }
+    // True when the result has no rows, and when the query is closed.
     bool isEmpty();
 
     // The current row, from 1; 0 when the result has no rows.
