@@ -25,6 +25,18 @@ class InstalledProgram {
         writeFile(programFolder() / "settings.ini", settings);
     }
 
+    // A fresh self-signed certificate for the HTTPS listener; true when made.
+    bool addCertificate() const {
+        std::string folder = programFolder().string();
+        ChildProcess openssl(
+            "/usr/bin/openssl",
+            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-days", "2", "-subj", "/CN=localhost", "-keyout", folder + "/key.pem", "-out",
+             folder + "/cert.pem"},
+            {{"PATH", "/usr/bin:/bin"}}, root_.path());
+        return openssl.wait() == 0;
+    }
+
     std::filesystem::path programFolder() const { return root_ / "program"; }
     std::filesystem::path binary() const { return programFolder() / name(); }
     std::filesystem::path dataFolder() const { return root_ / "data"; }

@@ -42,6 +42,7 @@ TEST(Startup, ForegroundServerServesUntilTerminated) {
         SCOPED_TRACE(c.build);
         int port = testsupport::freePort();
         InstalledProgram program(c.build, settingsFor(port, testsupport::freePort()));
+        ASSERT_TRUE(program.addCertificate());
         auto child = program.start(c.arguments);
         ASSERT_TRUE(child->waitForOutput("HTTP port " + std::to_string(port)))
             << child->output() << child->errors();
