@@ -1,5 +1,6 @@
-// Draws the demo logo (data/demo/logo.jpg): the word TAMRIX in white block
-// letters on a blue band with a book-spine stripe pattern. Built by hand,
+// Draws the demo logo (data/demo/logo.jpg), 130 x 64 pixels to fit the
+// catalogue page's logo place: the word TAMRIX in white block letters on a
+// blue band with a book-spine stripe pattern. Built by hand,
 // not part of the program:
 //   g++ -std=c++20 -O2 data/demo/make_logo.cpp -lturbojpeg -o /tmp/make_logo
 //   /tmp/make_logo data/demo/logo.jpg
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int kWidth = 240, kHeight = 64, kScale = 4;
+constexpr int kWidth = 130, kHeight = 64, kScale = 3;
 
 // 5x7 letters, one string per row, '#' set.
 const char* const kLetters[][7] = {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     };
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            bool stripe = x < 36 && (x / 6) % 2 == 0 && y > 8 && y < kHeight - 8;
+            bool stripe = x < 14 && (x / 3) % 2 == 0 && y > 8 && y < kHeight - 8;
             if (stripe) {
                 set(x, y, 230, 170, 40);
             } else {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    int left = 48, top = (kHeight - 7 * kScale) / 2;
+    int left = 18, top = (kHeight - 7 * kScale) / 2;
     for (const auto& letter : kLetters) {
         for (int row = 0; row < 7; ++row) {
             for (int col = 0; col < 5; ++col) {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        left += 6 * kScale + 7;
+        left += 6 * kScale;
     }
 
     tjhandle encoder = tjInitCompress();
