@@ -115,11 +115,11 @@ TEST_F(EventDispatch, DropDownTakesOnlyItsOwnItems) {
     browser.get();
     TestMainForm& form = mainForm(browser);
     browser.click("cbLines", "", {{"cbLines", "7"}});
-    EXPECT_EQ(form.cbLines->itemIndex(), 1);
-    browser.click("cbLines", "", {{"cbLines", "2"}});
-    EXPECT_EQ(form.cbLines->text(), "50");
-    EXPECT_EQ(form.grdRows->rowLimit(), 50);
-    EXPECT_EQ(form.grdRows->height(), 25 * 50 + 170 + 40);
+    EXPECT_EQ(form.cbLines->itemIndex(), 2);
+    browser.click("cbLines", "", {{"cbLines", "0"}});
+    EXPECT_EQ(form.cbLines->text(), "10");
+    EXPECT_EQ(form.grdRows->rowLimit(), 10);
+    EXPECT_EQ(form.grdRows->height(), 25 * 10 + 170 + 40);
 }
 
 TEST_F(EventDispatch, AsyncChangeRunsWithoutANewAnswer) {

@@ -129,7 +129,7 @@ TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(t
     cbLines->setBounds(7, 8, 88, 26);
     cbLines->setHint("Zeilen");
     cbLines->setItems({"10", "20", "50"});
-    cbLines->setItemIndex(1);
+    cbLines->setItemIndex(2);
     cbLines->onChange(this, &TestMainForm::cbLinesChange);
     lblPicked = regBottom->add<web::Label>("lblPicked");
     lblPicked->setBounds(110, 12, 300, 16);
@@ -140,7 +140,7 @@ TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(t
     grdRows->setTitleColor("skyblue");
     grdRows->setCurrentRowColor(web::color::ActiveCaptionGradient);
     grdRows->setAlternateRowColor(web::color::Menu);
-    grdRows->setRowLimit(20);
+    grdRows->setRowLimit(50);
     grdRows->setRowSource(&rows);
     auto& title = grdRows->addColumn("<i>Titel</i>", "TITLE", 200);
     title.onClick(this, &TestMainForm::grdRowsCellClick, "ID");
