@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "common/utf16_log_file.h"
@@ -101,6 +102,10 @@ Application::Application(SessionRegistry& registry, ServerEvents& events, MainFo
         [this](const Session& session) { sessionLog_.append("Session " + session.logId() + " ended"); });
 }
 
+void Application::addPageRoute(std::string prefix, PageRoute open) {
+    pageRoutes_.emplace_back(std::move(prefix), std::move(open));
+}
+
 HttpResponse Application::handle(const HttpRequest& request) {
     HttpResponse response;
     try {
@@ -137,7 +142,16 @@ HttpResponse Application::route(const HttpRequest& request) {
     } else if (findClientAsset(path)) {
         if (read) return serveAsset(request, path);
     } else {
-        return plainResponse(404, "Not Found");
+        auto route = std::find_if(pageRoutes_.begin(), pageRoutes_.end(), [path](const auto& r) {
+            return path.substr(0, r.first.size()) == r.first;
+        });
+        if (route == pageRoutes_.end()) return plainResponse(404, "Not Found");
+        // Opening a page changes the session: never for HEAD.
+        if (request.method == "GET")
+            return servePageRoute(request, route->second, path.substr(route->first.size()));
+        HttpResponse refused = plainResponse(405, "Method Not Allowed");
+        refused.setHeader("Allow", "GET");
+        return refused;
     }
     HttpResponse refused = plainResponse(405, "Method Not Allowed");
     refused.setHeader("Allow", path == "/" ? "GET, HEAD, POST" : path == "/async" ? "POST" : "GET, HEAD");
@@ -188,15 +202,18 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request, H
     return nullptr;
 }
 
-HttpResponse Application::servePage(const HttpRequest& request) {
+std::shared_ptr<Session> Application::findOrStartSession(const HttpRequest& request, bool& started,
+                                                         HttpResponse& failure) {
     std::shared_ptr<Session> session = findSession(request);
+    started = !session;
+    return session ? session : startSession(request, failure);
+}
+
+HttpResponse Application::servePage(const HttpRequest& request) {
     bool started = false;
-    if (!session) {
-        HttpResponse failure;
-        session = startSession(request, failure);
-        if (!session) return failure;
-        started = true;
-    }
+    HttpResponse failure;
+    std::shared_ptr<Session> session = findOrStartSession(request, started, failure);
+    if (!session) return failure;
     HttpResponse response;
     {
         RequestScope scope(*session);
@@ -207,6 +224,25 @@ HttpResponse Application::servePage(const HttpRequest& request) {
     registry_.touch(*session, Clock::now());
     response.setHeader("Content-Type", "text/html; charset=utf-8");
     response.setHeader("Cache-Control", "no-store");
+    if (started) response.setHeader("Set-Cookie", cookieFor(session->id_, request.secure));
+    return response;
+}
+
+HttpResponse Application::servePageRoute(const HttpRequest& request, const PageRoute& open,
+                                         std::string_view rest) {
+    bool started = false;
+    HttpResponse failure;
+    std::shared_ptr<Session> session = findOrStartSession(request, started, failure);
+    if (!session) return failure;
+    {
+        RequestScope scope(*session);
+        if (session->ended_) return redirectHome();
+        enter(*session, request);
+        PageDriver::guarded(*session, [&] { open(*session, rest); });
+        PageDriver::settlePages(*session);
+    }
+    registry_.touch(*session, Clock::now());
+    HttpResponse response = redirectHome();
     if (started) response.setHeader("Set-Cookie", cookieFor(session->id_, request.secure));
     return response;
 }

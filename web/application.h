@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "web/http_message.h"
 #include "web/server.h"
@@ -24,10 +27,18 @@ class SessionRegistry;
 //   POST /async                the asynchronous change event, answered 204
 //   GET  /img/<page>/<control> a picture of one of the session's pages
 //   GET  /assets/…             the script and the stylesheet
+//   GET  <prefix>…             a page address the product added
 class Application {
 public:
     Application(SessionRegistry& registry, ServerEvents& events, MainFormFactory mainForm,
                 common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog);
+
+    // Adds a page address: GET <prefix><rest> runs open(session, rest) in
+    // the visitor's session, held and current as for a click (a new visitor
+    // first gets a session with its main form), then redirects to the
+    // visitor's current page. Errors of open go to the error report. Add
+    // routes before the first request.
+    void addPageRoute(std::string prefix, PageRoute open);
 
     HttpResponse handle(const HttpRequest& request);
 
@@ -41,15 +52,22 @@ private:
     HttpResponse serveAsync(const HttpRequest& request);
     HttpResponse servePicture(const HttpRequest& request, std::string_view path);
     HttpResponse serveAsset(const HttpRequest& request, std::string_view path);
+    HttpResponse servePageRoute(const HttpRequest& request, const PageRoute& open,
+                                std::string_view rest);
 
     std::shared_ptr<Session> findSession(const HttpRequest& request);
     std::shared_ptr<Session> startSession(const HttpRequest& request, HttpResponse& failure);
+    // The visitor's session, or a new one (started tells which); null with
+    // failure filled when none can be started.
+    std::shared_ptr<Session> findOrStartSession(const HttpRequest& request, bool& started,
+                                                HttpResponse& failure);
     void enter(Session& session, const HttpRequest& request);
     void logFramework(const std::string& text);
 
     SessionRegistry& registry_;
     ServerEvents& events_;
     MainFormFactory mainForm_;
+    std::vector<std::pair<std::string, PageRoute>> pageRoutes_;
     common::Utf16LogFile& frameworkLog_;
     common::Utf16LogFile& sessionLog_;
 };

@@ -9,9 +9,18 @@ Link::Link(Container& parent, std::string name, std::string caption)
 
 void Link::fill(HtmlElement& element) {
     element.addClass("tx-link");
-    if (effectivelyEnabled()) {
+    bool enabled = effectivelyEnabled();
+    if (enabled && !address_.empty()) {
+        // A new tab that cannot reach back into this page, and no referrer
+        // that would tell the other site the session's address.
+        element.attr("href", address_);
+        element.attr("target", "_blank");
+        element.attr("rel", "noopener noreferrer");
+    } else if (enabled && click_.connected()) {
         element.attr("href", "#");
         markClickEvent(element, name());
+    } else if (enabled) {
+        element.style("cursor", "auto");
     } else {
         element.attr("aria-disabled", "true");
         element.addClass("tx-off");
@@ -20,6 +29,7 @@ void Link::fill(HtmlElement& element) {
 }
 
 bool Link::fireEvent(std::string_view argument) {
+    if (!address_.empty()) return false;
     return fireSimpleEvent(click_, argument);
 }
 

@@ -78,6 +78,10 @@ Server::Server(ServerSettings settings, ServerEvents& events, MainFormFactory ma
 
 Server::~Server() { stop(); }
 
+void Server::addPageRoute(std::string prefix, PageRoute open) {
+    impl_->application.addPageRoute(std::move(prefix), std::move(open));
+}
+
 std::vector<std::string> Server::start() {
     Impl& impl = *impl_;
     if (impl.transport) return {};

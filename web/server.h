@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -35,6 +36,10 @@ public:
 
 // Creates the first page of every new session (the main form).
 using MainFormFactory = std::function<std::unique_ptr<Form>(Session&)>;
+
+// Opens a page for an address of the product's own (see
+// Application::addPageRoute); rest is the address after the route's prefix.
+using PageRoute = std::function<void(Session& session, std::string_view rest)>;
 
 struct ServerSettings {
     int httpPort = 0;
@@ -72,6 +77,9 @@ public:
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
+
+    // Adds a page address of the product; before start().
+    void addPageRoute(std::string prefix, PageRoute open);
 
     // Starts the HTTP listener, then the HTTPS listener. A listener that
     // cannot start (port in use or out of range, certificate missing) is

@@ -67,6 +67,12 @@ Form* Session::findForm(int id) const {
     return nullptr;
 }
 
+Form* Session::backToMainForm() {
+    if (forms_.empty()) return nullptr;
+    for (std::size_t i = 1; i < forms_.size(); ++i) forms_[i]->release();
+    return forms_.front().get();
+}
+
 std::string Session::logId() const { return id_.substr(0, 8); }
 
 void Session::pushForm(std::unique_ptr<Form> form) {

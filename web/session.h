@@ -47,6 +47,10 @@ public:
     Form* activeForm() const;
     // The page with the given number, if the session still has it.
     Form* findForm(int id) const;
+    // Releases every page above the session's first page (the main form)
+    // and returns that page, for instance to open another page on it.
+    // Null when the session has no page yet.
+    Form* backToMainForm();
 
     // The first characters of the session id: enough to tell sessions apart
     // in a log, too few to take one over.

@@ -47,7 +47,8 @@ TEST_F(LinkKinds, EachKindIsDrawnAsItsOwnElement) {
     EXPECT_NE(element("lnkEvent").find("data-ev=\"lnkEvent\""), std::string::npos);
 
     std::string address = element("lnkAddress");
-    EXPECT_NE(address.find("href=\"https://www.example.org/?a=1&amp;b=&quot;2&quot;\""), std::string::npos);
+    EXPECT_NE(address.find("href=\"https://www.example.org/?a=1&amp;b=&quot;2&quot;\""),
+              std::string::npos);
     EXPECT_NE(address.find("target=\"_blank\""), std::string::npos);
     EXPECT_NE(address.find("rel=\"noopener noreferrer\""), std::string::npos);
     EXPECT_EQ(address.find("data-ev"), std::string::npos);
