@@ -26,7 +26,7 @@ class FirebirdError : public DatabaseError {
     FirebirdError(std::string message, std::vector<std::intptr_t> codes, int sqlCode,
                   std::string sqlState);
 
-    const char* className() const noexcept override { return "EZSQLException"; }
+    const char* className() const noexcept override { return "EFirebirdError"; }
 
     // Every isc_arg_gds code of the status vector, in order.
     const std::vector<std::intptr_t>& codes() const noexcept { return codes_; }

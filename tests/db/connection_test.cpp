@@ -115,7 +115,7 @@ TEST(ConnectionFailureTest, MissingDatabaseLeavesTheConnectionClosed) {
     } catch (const db::FirebirdError& e) {
         EXPECT_NE(e.code(), 0);
         EXPECT_NE(std::string(e.what()).find("missing.fdb"), std::string::npos) << e.what();
-        EXPECT_STREQ(e.className(), "EZSQLException");
+        EXPECT_STREQ(e.className(), "EFirebirdError");
     }
     EXPECT_FALSE(connection.connected());
     EXPECT_EQ(log, (Lines{"BeforeConnect"}));
