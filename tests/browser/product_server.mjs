@@ -1,0 +1,138 @@
+// Starts the real program (build/bin/Tamrix_WEB_15_window) on a catalogue
+// made by make-catalogue, in a data folder of its own:
+//
+//   const server = await startProductServer({ debug: 'ON' });
+//   ... server.url, server.debugLog(), server.dataDir, server.catalogue
+//   await server.stop();
+//
+// Options:
+//   titles, seed      the catalogue to make (default 120 titles, seed 7); each
+//                     size is made once per run and copied for every server,
+//                     so that servers never share a database file
+//   debug             value of the DEBUG setting (default 'OFF')
+//   missingDatabase   DBName names a file that does not exist
+//   missingLogo       the logo setting names a file that does not exist
+import { spawn, execFile } from 'node:child_process';
+import { once } from 'node:events';
+import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { binary, freePort } from './harness.mjs';
+
+const run = promisify(execFile);
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const demoLogo = path.join(repoRoot, 'data/demo/logo.jpg');
+
+const catalogues = new Map();
+let scratch;
+
+async function scratchDir() {
+  scratch ??= await mkdtemp(path.join(tmpdir(), 'tamrix-catalogues-'));
+  return scratch;
+}
+
+// The catalogue of this size and seed, made once per test process.
+export function catalogueFile(titles = 120, seed = 7) {
+  const key = `${titles}-${seed}`;
+  if (!catalogues.has(key)) {
+    catalogues.set(key, (async () => {
+      const file = path.join(await scratchDir(), `catalogue-${key}.fdb`);
+      await run(binary('make-catalogue'), ['--titles', String(titles), '--seed', String(seed), '--out', file]);
+      return file;
+    })());
+  }
+  return catalogues.get(key);
+}
+
+process.on('exit', () => {
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// Windows-1252 holds every character of these settings (ASCII paths).
+function settingsText({ port, sslPort, dbName, debug, logo }) {
+  return [
+    '[Network]', `Port=${port}`, `SSLPort=${sslPort}`, '',
+    '[Database]', `DBName=${dbName}`, `DEBUG=${debug}`, '',
+    '[Pictures]', `Logo=${logo}`, '',
+  ].join('\r\n');
+}
+
+async function waitUntilServing(url, child, output, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`the server ended with ${child.exitCode}:\n${output()}`);
+    try {
+      // An unknown path is answered without starting a session.
+      const response = await fetch(new URL('/no-such-file', url));
+      await response.arrayBuffer();
+      return;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  throw new Error(`the server did not answer within ${timeoutMs} ms:\n${output()}`);
+}
+
+export async function startProductServer({
+  titles = 120,
+  seed = 7,
+  debug = 'OFF',
+  missingDatabase = false,
+  missingLogo = false,
+  timeoutMs = 30000,
+} = {}) {
+  const dataDir = await mkdtemp(path.join(tmpdir(), 'tamrix-data-'));
+  const logoDir = path.join(dataDir, 'Tamrix_WEB_Files');
+  await mkdir(logoDir);
+  if (!missingLogo) await copyFile(demoLogo, path.join(logoDir, 'logo.jpg'));
+
+  const catalogue = path.join(dataDir, 'catalogue.fdb');
+  if (!missingDatabase) await copyFile(await catalogueFile(titles, seed), catalogue);
+
+  const port = await freePort();
+  const sslPort = await freePort();
+  await writeFile(path.join(dataDir, 'Tamrix_WEB_settings.ini'),
+    settingsText({ port, sslPort, dbName: catalogue, debug, logo: 'logo.jpg' }), 'latin1');
+
+  const child = spawn(binary('Tamrix_WEB_15_window'), [], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, TAMRIX_DATA_DIR: dataDir },
+  });
+  let output = '';
+  const collect = (chunk) => { output += chunk.toString(); };
+  child.stdout.on('data', collect);
+  child.stderr.on('data', collect);
+
+  const url = `http://127.0.0.1:${port}/`;
+  try {
+    await waitUntilServing(url, child, () => output, timeoutMs);
+  } catch (error) {
+    child.kill('SIGKILL');
+    await rm(dataDir, { recursive: true, force: true });
+    throw error;
+  }
+
+  const debugLogPath = path.join(dataDir, 'Tamrix_SQL_WEB_log.txt');
+  return {
+    url,
+    port,
+    dataDir,
+    catalogue,
+    output: () => output,
+    // The debug log so far (a Windows-1252 file).
+    async debugLog() {
+      if (!existsSync(debugLogPath)) return '';
+      return new TextDecoder('windows-1252').decode(await readFile(debugLogPath));
+    },
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await once(child, 'exit');
+      }
+      await rm(dataDir, { recursive: true, force: true });
+    },
+  };
+}
