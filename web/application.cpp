@@ -48,7 +48,8 @@ std::string cookieFor(const std::string& id, bool secure) {
 }
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+    return text.size() >= prefix.size() &&
+           strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 HttpResponse redirectHome() {
@@ -98,8 +99,9 @@ Application::Application(SessionRegistry& registry, ServerEvents& events, MainFo
       mainForm_(std::move(mainForm)),
       frameworkLog_(frameworkLog),
       sessionLog_(sessionLog) {
-    registry_.onSessionEnded(
-        [this](const Session& session) { sessionLog_.append("Session " + session.logId() + " ended"); });
+    registry_.onSessionEnded([this](const Session& session) {
+        sessionLog_.append("Session " + session.logId() + " ended");
+    });
 }
 
 void Application::addPageRoute(std::string prefix, PageRoute open) {
@@ -154,7 +156,9 @@ HttpResponse Application::route(const HttpRequest& request) {
         return refused;
     }
     HttpResponse refused = plainResponse(405, "Method Not Allowed");
-    refused.setHeader("Allow", path == "/" ? "GET, HEAD, POST" : path == "/async" ? "POST" : "GET, HEAD");
+    refused.setHeader("Allow", path == "/"        ? "GET, HEAD, POST"
+                               : path == "/async" ? "POST"
+                                                  : "GET, HEAD");
     return refused;
 }
 
@@ -167,14 +171,17 @@ void Application::enter(Session& session, const HttpRequest& request) {
     session.peerAddress_ = request.peerAddress;
     session.secure_ = request.secure;
     std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
-    sessionLog_.append("Request " + session.logId() + " " + request.method + " " + std::string(path));
+    sessionLog_.append("Request " + session.logId() + " " + request.method + " " +
+                       std::string(path));
 }
 
-std::shared_ptr<Session> Application::startSession(const HttpRequest& request, HttpResponse& failure) {
+std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
+                                                   HttpResponse& failure) {
     std::shared_ptr<Session> session = registry_.create(Clock::now());
     if (!session) {
         logFramework("Error: no new session: the server holds its maximum of sessions");
-        failure = plainResponse(503, "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.");
+        failure = plainResponse(
+            503, "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.");
         failure.setHeader("Retry-After", "60");
         return nullptr;
     }
@@ -190,7 +197,8 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request, H
             PageDriver::settlePages(*session);
             return session;
         } catch (const std::exception& error) {
-            logFramework("Error: session " + session->logId() + " could not start: " + error.what());
+            logFramework("Error: session " + session->logId() +
+                         " could not start: " + error.what());
             try {
                 events_.exception(*session, error);
             } catch (...) {
@@ -260,12 +268,15 @@ HttpResponse Application::servePost(const HttpRequest& request) {
         enter(*session, request);
         // A post from an older answer (back button, double click, replay)
         // runs nothing: the visitor just gets the current page.
-        if (PageDriver::isCurrent(*session, values.getInt("_page", -1), values.getInt("_render", -1))) {
+        if (PageDriver::isCurrent(*session, values.getInt("_page", -1),
+                                  values.getInt("_render", -1))) {
             Form& form = *session->activeForm();
-            bool applied = PageDriver::guarded(*session, [&] { PageDriver::applyValues(form, values); });
+            bool applied =
+                PageDriver::guarded(*session, [&] { PageDriver::applyValues(form, values); });
             std::string event = values.get("_ev");
             if (applied && !event.empty())
-                PageDriver::guarded(*session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
+                PageDriver::guarded(
+                    *session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
             PageDriver::settlePages(*session);
         }
     }
@@ -287,9 +298,11 @@ HttpResponse Application::serveAsync(const HttpRequest& request) {
         RequestScope scope(*session);
         if (session->ended_) return response;
         enter(*session, request);
-        if (PageDriver::isCurrent(*session, values.getInt("_page", -1), values.getInt("_render", -1))) {
+        if (PageDriver::isCurrent(*session, values.getInt("_page", -1),
+                                  values.getInt("_render", -1))) {
             Form& form = *session->activeForm();
-            PageDriver::guarded(*session, [&] { PageDriver::fireAsyncChange(form, values.get("_ev")); });
+            PageDriver::guarded(*session,
+                                [&] { PageDriver::fireAsyncChange(form, values.get("_ev")); });
             PageDriver::settlePages(*session);
         }
     }
@@ -300,7 +313,8 @@ HttpResponse Application::serveAsync(const HttpRequest& request) {
 HttpResponse Application::servePicture(const HttpRequest& request, std::string_view path) {
     std::size_t slash = path.find('/');
     int formId = -1;
-    auto [end, error] = std::from_chars(path.data(), path.data() + (slash == std::string_view::npos ? path.size() : slash), formId);
+    auto [end, error] = std::from_chars(
+        path.data(), path.data() + (slash == std::string_view::npos ? path.size() : slash), formId);
     if (slash == std::string_view::npos || error != std::errc() || end != path.data() + slash)
         return plainResponse(404, "Not Found");
     std::string controlName(path.substr(slash + 1));
@@ -313,7 +327,8 @@ HttpResponse Application::servePicture(const HttpRequest& request, std::string_v
         if (session->ended_) return plainResponse(404, "Not Found");
         enter(*session, request);
         Form* form = session->findForm(formId);
-        auto* control = form ? dynamic_cast<PictureControl*>(form->findControl(controlName)) : nullptr;
+        auto* control =
+            form ? dynamic_cast<PictureControl*>(form->findControl(controlName)) : nullptr;
         if (control) {
             try {
                 picture = control->picture();
@@ -327,10 +342,12 @@ HttpResponse Application::servePicture(const HttpRequest& request, std::string_v
 
     HttpResponse response;
     response.setHeader("Content-Type", picture->contentType);
-    std::string query = request.target.substr(std::min(request.target.size(), request.target.find('?') + 1));
+    std::string query =
+        request.target.substr(std::min(request.target.size(), request.target.find('?') + 1));
     bool versioned = request.target.find('?') != std::string::npos &&
                      FormValues::parse(query).get("v") == contentHash(*picture->bytes);
-    response.setHeader("Cache-Control", versioned ? "private, max-age=31536000, immutable" : "no-store");
+    response.setHeader("Cache-Control",
+                       versioned ? "private, max-age=31536000, immutable" : "no-store");
     response.body = *picture->bytes;
     return response;
 }
@@ -340,7 +357,8 @@ HttpResponse Application::serveAsset(const HttpRequest& request, std::string_vie
     HttpResponse response;
     response.setHeader("Content-Type", asset.contentType);
     bool versioned = request.target == asset.url;
-    response.setHeader("Cache-Control", versioned ? "public, max-age=31536000, immutable" : "no-cache");
+    response.setHeader("Cache-Control",
+                       versioned ? "public, max-age=31536000, immutable" : "no-cache");
     response.setHeader("Vary", "Accept-Encoding");
     if (acceptsGzip(request.acceptEncoding)) {
         response.body = asset.gzipped;

@@ -29,7 +29,7 @@ class SessionRegistry;
 //   GET  /assets/…             the script and the stylesheet
 //   GET  <prefix>…             a page address the product added
 class Application {
-public:
+  public:
     Application(SessionRegistry& registry, ServerEvents& events, MainFormFactory mainForm,
                 common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog);
 
@@ -45,7 +45,7 @@ public:
     // The error report: the error event, then the message as a message box.
     void reportError(Session& session, const std::exception& error);
 
-private:
+  private:
     HttpResponse route(const HttpRequest& request);
     HttpResponse servePage(const HttpRequest& request);
     HttpResponse servePost(const HttpRequest& request);

@@ -9,7 +9,7 @@ namespace web {
 
 // A push button; a click posts the page and runs its click handler.
 class Button : public Control {
-public:
+  public:
     Button(Container& parent, std::string name, std::string caption = {});
 
     void setCaption(std::string caption) { caption_ = std::move(caption); }
@@ -18,14 +18,16 @@ public:
     void setColor(std::string color) { color_ = std::move(color); }
 
     template <class T>
-    void onClick(T* page, void (T::*handler)()) { click_.connect(page, handler); }
+    void onClick(T* page, void (T::*handler)()) {
+        click_.connect(page, handler);
+    }
 
-protected:
+  protected:
     std::string elementTag() const override { return "button"; }
     void fill(HtmlElement& element) override;
     bool fireEvent(std::string_view argument) override;
 
-private:
+  private:
     std::string caption_;
     std::string color_;
     Event<> click_;

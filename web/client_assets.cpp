@@ -1,7 +1,7 @@
 #include "web/client_assets.h"
 
-#include "web/gzip.h"
 #include "web/content_hash.h"
+#include "web/gzip.h"
 
 namespace web {
 namespace {

@@ -18,7 +18,9 @@ void ComboBox::setItemIndex(int index) {
     itemIndex_ = index >= 0 && index < static_cast<int>(items_.size()) ? index : -1;
 }
 
-std::string ComboBox::text() const { return itemIndex_ >= 0 ? items_[itemIndex_] : std::string(); }
+std::string ComboBox::text() const {
+    return itemIndex_ >= 0 ? items_[itemIndex_] : std::string();
+}
 
 void ComboBox::fill(HtmlElement& element) {
     markInput(element, *this, false);

@@ -11,7 +11,7 @@ namespace web {
 // A drop-down list. Picking another item posts the page at once and runs
 // the change handler.
 class ComboBox : public Control {
-public:
+  public:
     ComboBox(Container& parent, std::string name);
 
     void setItems(std::vector<std::string> items);
@@ -23,15 +23,17 @@ public:
     std::string text() const;
 
     template <class T>
-    void onChange(T* page, void (T::*handler)()) { change_.connect(page, handler); }
+    void onChange(T* page, void (T::*handler)()) {
+        change_.connect(page, handler);
+    }
 
-protected:
+  protected:
     std::string elementTag() const override { return "select"; }
     void fill(HtmlElement& element) override;
     void applyPostedValue(std::string_view value) override;
     bool fireEvent(std::string_view argument) override;
 
-private:
+  private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;
     Event<> change_;

@@ -36,15 +36,18 @@ int Container::renderChildren(HtmlElement& element) {
                     used.bottom += c.height();
                     break;
                 case Align::Left:
-                    box.left = used.left, box.top = used.top, box.bottom = used.bottom, box.width = c.width();
+                    box.left = used.left, box.top = used.top, box.bottom = used.bottom,
+                    box.width = c.width();
                     used.left += c.width();
                     break;
                 case Align::Right:
-                    box.right = used.right, box.top = used.top, box.bottom = used.bottom, box.width = c.width();
+                    box.right = used.right, box.top = used.top, box.bottom = used.bottom,
+                    box.width = c.width();
                     used.right += c.width();
                     break;
                 default:
-                    box.left = used.left, box.right = used.right, box.top = used.top, box.bottom = used.bottom;
+                    box.left = used.left, box.right = used.right, box.top = used.top,
+                    box.bottom = used.bottom;
                     minHeight = std::max(minHeight, used.top + used.bottom + c.height());
             }
         }

@@ -15,7 +15,7 @@ class HtmlElement;
 // a container hands it to the page, which owns all its controls.
 //   btnFilter = IWRegion1->add<Button>("btnFilter");
 class Container {
-public:
+  public:
     virtual ~Container() = default;
 
     template <class C, class... Args>
@@ -33,7 +33,7 @@ public:
     // keep their distance to this edge.
     virtual int designWidth() const = 0;
 
-protected:
+  protected:
     explicit Container(Form& form) : form_(form) {}
 
     // Draws the visible children into element in their order; aligned ones
@@ -45,7 +45,7 @@ protected:
     // Whether the container lets its controls take input.
     virtual bool enablesChildren() const { return true; }
 
-private:
+  private:
     friend class Control;
     void adopt(std::unique_ptr<Control> control);
 

@@ -11,7 +11,9 @@ Control::Control(Container& parent, std::string name) : parent_(parent), name_(s
 
 Control::~Control() = default;
 
-Form& Control::form() const { return parent_.form(); }
+Form& Control::form() const {
+    return parent_.form();
+}
 
 void Control::setBounds(int left, int top, int width, int height) {
     left_ = left;
@@ -20,7 +22,9 @@ void Control::setBounds(int left, int top, int width, int height) {
     height_ = height;
 }
 
-bool Control::effectivelyEnabled() const { return enabled_ && parent_.enablesChildren(); }
+bool Control::effectivelyEnabled() const {
+    return enabled_ && parent_.enablesChildren();
+}
 
 void Control::render(HtmlElement& element, const Box& box) {
     rendered_ = true;

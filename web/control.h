@@ -24,7 +24,7 @@ struct Box {
 // size, alignment, visibility, enabled state and hint. Controls are owned by
 // their page; pages keep plain pointers to them.
 class Control {
-public:
+  public:
     Control(Container& parent, std::string name);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -62,7 +62,7 @@ public:
     void setHint(std::string hint) { hint_ = std::move(hint); }
     const std::string& hint() const { return hint_; }
 
-protected:
+  protected:
     // Which element the control is drawn as, and how it fills that element;
     // the base class has already set its id, position, size and hint.
     virtual std::string elementTag() const = 0;
@@ -84,7 +84,7 @@ protected:
     // True when the control was drawn in the page's last answer.
     bool wasRendered() const { return rendered_; }
 
-private:
+  private:
     friend class Container;
     friend class PageDriver;
 

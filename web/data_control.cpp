@@ -9,7 +9,9 @@ void DataControl::bind(FieldSource& source, std::string field) {
     field_ = std::move(field);
 }
 
-std::string DataControl::fieldText() const { return source_ ? source_->fieldText(field_) : std::string(); }
+std::string DataControl::fieldText() const {
+    return source_ ? source_->fieldText(field_) : std::string();
+}
 
 void DataControl::writeField(const std::string& text) {
     if (source_ && !readOnly_) source_->setFieldText(field_, text);

@@ -11,7 +11,7 @@ class FieldSource;
 // A control that shows one field of a field source's current record and,
 // unless it is read-only, writes what the visitor typed back into it.
 class DataControl : public Control {
-public:
+  public:
     using Control::Control;
 
     void bind(FieldSource& source, std::string field);
@@ -21,12 +21,12 @@ public:
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool readOnly() const { return readOnly_; }
 
-protected:
+  protected:
     // The field's display text; empty when unbound.
     std::string fieldText() const;
     void writeField(const std::string& text);
 
-private:
+  private:
     FieldSource* source_ = nullptr;
     std::string field_;
     bool readOnly_ = false;

@@ -9,7 +9,7 @@ namespace web {
 
 // A one-line entry bound to a field.
 class DataEdit : public DataControl {
-public:
+  public:
     DataEdit(Container& parent, std::string name);
 
     // Masked input. The field's value is never written into the page, so an
@@ -17,15 +17,17 @@ public:
     void setPassword(bool password) { password_ = password; }
 
     template <class T>
-    void onAsyncChange(T* page, void (T::*handler)()) { asyncChange_.connect(page, handler); }
+    void onAsyncChange(T* page, void (T::*handler)()) {
+        asyncChange_.connect(page, handler);
+    }
 
-protected:
+  protected:
     std::string elementTag() const override { return readOnly() ? "div" : "input"; }
     void fill(HtmlElement& element) override;
     void applyPostedValue(std::string_view value) override;
     bool fireAsyncChange() override;
 
-private:
+  private:
     bool password_ = false;
     Event<> asyncChange_;
 };

@@ -15,7 +15,7 @@ class RowSource;
 
 // One column of a data grid.
 class DataGridColumn {
-public:
+  public:
     DataGridColumn(DataGrid& grid, int index) : grid_(grid), index_(index) {}
 
     DataGrid& grid() const { return grid_; }
@@ -44,7 +44,7 @@ public:
         linkField_ = std::move(linkField);
     }
 
-private:
+  private:
     friend class DataGrid;
 
     DataGrid& grid_;
@@ -71,7 +71,7 @@ RowBlock rowBlock(int currentRow, int rowLimit);
 // a scrollable frame of its own size, which the browser scrolls so that the
 // current row stands 40 pixels below the frame's top.
 class DataGrid : public Control {
-public:
+  public:
     DataGrid(Container& parent, std::string name);
     ~DataGrid() override;
 
@@ -92,12 +92,12 @@ public:
     void setRowLimit(int limit) { rowLimit_ = limit < 0 ? 0 : limit; }
     int rowLimit() const { return rowLimit_; }
 
-protected:
+  protected:
     std::string elementTag() const override { return "div"; }
     void fill(HtmlElement& element) override;
     bool fireEvent(std::string_view argument) override;
 
-private:
+  private:
     void fillTitleRow(HtmlElement& table);
     void fillRow(HtmlElement& table, int row, bool current);
 

@@ -26,6 +26,8 @@ void DataMemo::fill(HtmlElement& element) {
     element.textWithBreaks(fieldText());
 }
 
-void DataMemo::applyPostedValue(std::string_view value) { writeField(std::string(value)); }
+void DataMemo::applyPostedValue(std::string_view value) {
+    writeField(std::string(value));
+}
 
 }  // namespace web

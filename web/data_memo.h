@@ -8,17 +8,17 @@ namespace web {
 
 // A multi-line text bound to a field.
 class DataMemo : public DataControl {
-public:
+  public:
     DataMemo(Container& parent, std::string name);
 
     void setScrollBars(bool vertical, bool horizontal);
 
-protected:
+  protected:
     std::string elementTag() const override { return readOnly() ? "div" : "textarea"; }
     void fill(HtmlElement& element) override;
     void applyPostedValue(std::string_view value) override;
 
-private:
+  private:
     bool verticalScrollBar_ = false;
     bool horizontalScrollBar_ = false;
 };

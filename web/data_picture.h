@@ -10,14 +10,14 @@ class FieldSource;
 
 // A picture read from a field of a field source's current record.
 class DataPicture : public PictureControl {
-public:
+  public:
     DataPicture(Container& parent, std::string name);
 
     void bind(FieldSource& source, std::string field);
 
     std::optional<Picture> picture() const override;
 
-private:
+  private:
     FieldSource* source_ = nullptr;
     std::string field_;
 };

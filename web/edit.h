@@ -9,7 +9,7 @@ namespace web {
 
 // A one-line text entry.
 class Edit : public Control {
-public:
+  public:
     Edit(Container& parent, std::string name);
 
     void setText(std::string text) { text_ = std::move(text); }
@@ -20,9 +20,11 @@ public:
     // The first change the visitor makes tells the server at once, without
     // posting or redrawing the page.
     template <class T>
-    void onAsyncChange(T* page, void (T::*handler)()) { asyncChange_.connect(page, handler); }
+    void onAsyncChange(T* page, void (T::*handler)()) {
+        asyncChange_.connect(page, handler);
+    }
 
-protected:
+  protected:
     std::string elementTag() const override { return "input"; }
     void fill(HtmlElement& element) override;
     void applyPostedValue(std::string_view value) override;
@@ -31,7 +33,7 @@ protected:
     // The value written into the page.
     virtual std::string shownText() const { return text_; }
 
-private:
+  private:
     std::string text_;
     bool readOnly_ = false;
     Event<> asyncChange_;
@@ -40,10 +42,10 @@ private:
 // A one-line entry whose input is masked. What it holds is never written
 // back into the page.
 class PasswordEdit : public Edit {
-public:
+  public:
     using Edit::Edit;
 
-protected:
+  protected:
     void fill(HtmlElement& element) override;
     std::string shownText() const override { return {}; }
 };

@@ -11,15 +11,14 @@ namespace web {
 //   btnLogin->onClick(this, &TfrmBuchliste::btnLoginClick);
 template <class... Args>
 class Event {
-public:
+  public:
     template <class T>
     void connect(T* object, void (T::*handler)(Args...)) {
         handler_ = [object, handler](Args... args) { (object->*handler)(args...); };
     }
 
     template <class T>
-        requires(sizeof...(Args) > 0)
-    void connect(T* object, void (T::*handler)()) {
+    requires(sizeof...(Args) > 0) void connect(T* object, void (T::*handler)()) {
         handler_ = [object, handler](Args...) { (object->*handler)(); };
     }
 
@@ -32,7 +31,7 @@ public:
         if (handler_) handler_(args...);
     }
 
-private:
+  private:
     std::function<void(Args...)> handler_;
 };
 

@@ -8,7 +8,7 @@ namespace web {
 // The current record that data controls show and edit, by field name. The
 // data layer implements it over a query's current row.
 class FieldSource {
-public:
+  public:
     virtual ~FieldSource() = default;
 
     // The field's display text in the current row; empty when there is none.

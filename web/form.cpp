@@ -30,6 +30,8 @@ void Form::own(std::unique_ptr<Control> control) {
     controls_.push_back(std::move(control));
 }
 
-void Form::showForm(std::unique_ptr<Form> page) { session_.pushForm(std::move(page)); }
+void Form::showForm(std::unique_ptr<Form> page) {
+    session_.pushForm(std::move(page));
+}
 
 }  // namespace web

@@ -20,7 +20,7 @@ class Session;
 // shown), show (each time it becomes the visitor's current page), render
 // (before every answer, after the event) and destruction (when it is freed).
 class Form : public Container {
-public:
+  public:
     explicit Form(Session& session);
     ~Form() override;
 
@@ -38,13 +38,21 @@ public:
     const std::string& color() const { return color_; }
 
     template <class T>
-    void onCreate(T* page, void (T::*handler)()) { create_.connect(page, handler); }
+    void onCreate(T* page, void (T::*handler)()) {
+        create_.connect(page, handler);
+    }
     template <class T>
-    void onShow(T* page, void (T::*handler)()) { show_.connect(page, handler); }
+    void onShow(T* page, void (T::*handler)()) {
+        show_.connect(page, handler);
+    }
     template <class T>
-    void onRender(T* page, void (T::*handler)()) { render_.connect(page, handler); }
+    void onRender(T* page, void (T::*handler)()) {
+        render_.connect(page, handler);
+    }
     template <class T>
-    void onDestroy(T* page, void (T::*handler)()) { destroy_.connect(page, handler); }
+    void onDestroy(T* page, void (T::*handler)()) {
+        destroy_.connect(page, handler);
+    }
 
     // Creates a page of type F for this session and shows it: after its
     // creation hook it becomes the visitor's current page and the answer to
@@ -66,7 +74,7 @@ public:
     Control* findControl(std::string_view name) const;
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
 
-private:
+  private:
     friend class Container;
     friend class PageDriver;
     friend class Session;

@@ -46,7 +46,8 @@ FormValues FormValues::parse(std::string_view encoded) {
         if (pair.empty()) continue;
         std::size_t equals = pair.find('=');
         std::string name = decode(pair.substr(0, equals));
-        std::string value = equals == std::string_view::npos ? std::string() : decode(pair.substr(equals + 1));
+        std::string value =
+            equals == std::string_view::npos ? std::string() : decode(pair.substr(equals + 1));
         values.values_.insert_or_assign(std::move(name), std::move(value));
     }
     return values;

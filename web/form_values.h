@@ -10,7 +10,7 @@ namespace web {
 
 // A request the framework cannot understand; answered with 400.
 class BadRequest : public common::Error {
-public:
+  public:
     using common::Error::Error;
     const char* className() const noexcept override { return "EBadRequest"; }
 };
@@ -18,7 +18,7 @@ public:
 // The fields of a posted form (application/x-www-form-urlencoded) or of a
 // query string. A name given twice keeps its last value.
 class FormValues {
-public:
+  public:
     // Throws BadRequest for broken percent escapes and for text that is not
     // UTF-8.
     static FormValues parse(std::string_view encoded);
@@ -29,7 +29,7 @@ public:
     int getInt(std::string_view name, int fallback) const;
     const std::map<std::string, std::string, std::less<>>& all() const { return values_; }
 
-private:
+  private:
     std::map<std::string, std::string, std::less<>> values_;
 };
 

@@ -9,7 +9,8 @@ namespace web {
 
 std::string gzipCompress(std::string_view data) {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         throw std::runtime_error("zlib: deflateInit2 failed");
     std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -30,8 +31,10 @@ bool acceptsGzip(std::string_view header) {
         header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
         std::size_t semicolon = item.find(';');
         std::string_view coding = item.substr(0, semicolon);
-        while (!coding.empty() && std::isspace(static_cast<unsigned char>(coding.front()))) coding.remove_prefix(1);
-        while (!coding.empty() && std::isspace(static_cast<unsigned char>(coding.back()))) coding.remove_suffix(1);
+        while (!coding.empty() && std::isspace(static_cast<unsigned char>(coding.front())))
+            coding.remove_prefix(1);
+        while (!coding.empty() && std::isspace(static_cast<unsigned char>(coding.back())))
+            coding.remove_suffix(1);
         if (coding != "gzip" && coding != "*") continue;
         if (semicolon == std::string_view::npos) return true;
         std::string_view params = item.substr(semicolon + 1);
@@ -40,7 +43,8 @@ bool acceptsGzip(std::string_view header) {
         std::string_view value = params.substr(q + 2);
         // q=0, q=0.0, q=0.00 … refuse; any other weight accepts.
         bool zero = !value.empty() && value.front() == '0';
-        for (std::size_t i = 1; zero && i < value.size() && !std::isspace(static_cast<unsigned char>(value[i])); ++i)
+        for (std::size_t i = 1;
+             zero && i < value.size() && !std::isspace(static_cast<unsigned char>(value[i])); ++i)
             zero = value[i] == '.' || value[i] == '0';
         return !zero;
     }

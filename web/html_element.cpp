@@ -9,7 +9,8 @@ namespace web {
 namespace {
 
 bool isVoidElement(std::string_view tag) {
-    static constexpr std::array<std::string_view, 6> voids{"br", "col", "img", "input", "meta", "link"};
+    static constexpr std::array<std::string_view, 6> voids{"br",    "col",  "img",
+                                                           "input", "meta", "link"};
     return std::find(voids.begin(), voids.end(), tag) != voids.end();
 }
 

@@ -10,7 +10,7 @@ namespace web {
 // A small builder for one HTML element and its children. Attribute values
 // and text are escaped on the way in; only markup() takes trusted markup.
 class HtmlElement {
-public:
+  public:
     explicit HtmlElement(std::string tag);
 
     const std::string& tag() const { return tag_; }
@@ -35,7 +35,7 @@ public:
     void writeTo(std::string& out) const;
     std::string str() const;
 
-private:
+  private:
     struct Attribute {
         std::string name;
         std::string value;

@@ -7,10 +7,18 @@ void escapeInto(std::string& out, std::string_view text, Rule rule) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\0': out += "\xEF\xBF\xBD"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\0':
+                out += "\xEF\xBF\xBD";
+                break;
             case '"':
                 out += rule == Rule::Attribute ? "&quot;" : "\"";
                 break;
@@ -29,7 +37,8 @@ void escapeInto(std::string& out, std::string_view text, Rule rule) {
                     ++i;
                 out += "<br>";
                 break;
-            default: out += c;
+            default:
+                out += c;
         }
     }
 }

@@ -9,7 +9,7 @@ namespace web {
 
 // A picture the page holds in memory (the logo, a cover picture).
 class Image : public PictureControl {
-public:
+  public:
     Image(Container& parent, std::string name);
 
     // The content type is taken from the bytes when none is given.
@@ -23,10 +23,10 @@ public:
 
     std::optional<Picture> picture() const override;
 
-protected:
+  protected:
     bool writesSize() const override { return !autoSize_; }
 
-private:
+  private:
     std::shared_ptr<const std::string> picture_;
     std::string contentType_;
     bool autoSize_ = false;

@@ -11,7 +11,7 @@ namespace web {
 // With an address it is a plain link that the browser opens in a new tab,
 // and the page is not posted. Without either it is drawn as text only.
 class Link : public Control {
-public:
+  public:
     Link(Container& parent, std::string name, std::string caption = {});
 
     void setCaption(std::string caption) { caption_ = std::move(caption); }
@@ -22,14 +22,16 @@ public:
     const std::string& address() const { return address_; }
 
     template <class T>
-    void onClick(T* page, void (T::*handler)()) { click_.connect(page, handler); }
+    void onClick(T* page, void (T::*handler)()) {
+        click_.connect(page, handler);
+    }
 
-protected:
+  protected:
     std::string elementTag() const override { return "a"; }
     void fill(HtmlElement& element) override;
     bool fireEvent(std::string_view argument) override;
 
-private:
+  private:
     std::string caption_;
     std::string address_;
     Event<> click_;

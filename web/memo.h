@@ -8,7 +8,7 @@ namespace web {
 
 // A multi-line text entry.
 class Memo : public Control {
-public:
+  public:
     Memo(Container& parent, std::string name);
 
     // Lines are separated by CR LF, as the browser sends them.
@@ -17,12 +17,12 @@ public:
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     void setScrollBars(bool vertical, bool horizontal);
 
-protected:
+  protected:
     std::string elementTag() const override { return "textarea"; }
     void fill(HtmlElement& element) override;
     void applyPostedValue(std::string_view value) override;
 
-private:
+  private:
     std::string text_;
     bool readOnly_ = false;
     bool verticalScrollBar_ = false;

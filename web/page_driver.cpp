@@ -97,7 +97,11 @@ std::string PageDriver::renderPage(Session& session) {
     hidden("_arg", "");
     // The first submit button is the one Enter would press in a text entry:
     // a disabled one makes Enter post nothing.
-    page.add("button").attr("type", "submit").flag("disabled").flag("hidden").attr("tabindex", "-1");
+    page.add("button")
+        .attr("type", "submit")
+        .flag("disabled")
+        .flag("hidden")
+        .attr("tabindex", "-1");
 
     HtmlElement& area = page.add("div");
     area.addClass("tx-page");
@@ -121,7 +125,9 @@ std::string PageDriver::renderPage(Session& session) {
         HtmlElement queue("div");
         queue.attr("id", "tx-queue").flag("hidden");
         for (const auto& message : session.messages_)
-            queue.add("div").attr("data-kind", message.modal ? "box" : "note").textWithBreaks(message.text);
+            queue.add("div")
+                .attr("data-kind", message.modal ? "box" : "note")
+                .textWithBreaks(message.text);
         session.messages_.clear();
         queue.writeTo(html);
     }

@@ -14,7 +14,7 @@ class Session;
 // The page cycle of one request: the two phases of a post, page release and
 // show, and writing the page. The caller holds the session (RequestScope).
 class PageDriver {
-public:
+  public:
     // True when a post was made on the session's last answer: its current
     // page and its latest render number.
     static bool isCurrent(const Session& session, int formId, int renderNumber);

@@ -17,7 +17,9 @@ std::string pictureContentType(std::string_view bytes) {
     return "application/octet-stream";
 }
 
-std::string PictureControl::elementTag() const { return picture() ? "img" : "div"; }
+std::string PictureControl::elementTag() const {
+    return picture() ? "img" : "div";
+}
 
 void PictureControl::fill(HtmlElement& element) {
     if (border_ > 0) element.style("border", std::to_string(border_) + "px solid black");

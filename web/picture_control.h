@@ -23,7 +23,7 @@ std::string pictureContentType(std::string_view bytes);
 // by the session's own address /img/<page>/<control>?v=<content hash>, so a
 // browser caches it until it changes and no other session can fetch it.
 class PictureControl : public Control {
-public:
+  public:
     using Control::Control;
 
     // What the control shows now; none when it shows no picture.
@@ -33,11 +33,11 @@ public:
     void setBorder(int width) { border_ = width; }
     void setAltText(std::string text) { altText_ = std::move(text); }
 
-protected:
+  protected:
     std::string elementTag() const override;
     void fill(HtmlElement& element) override;
 
-private:
+  private:
     int border_ = 0;
     std::string altText_;
 };

@@ -8,17 +8,17 @@ namespace web {
 
 // A frame drawn around other controls.
 class Rectangle : public Control {
-public:
+  public:
     Rectangle(Container& parent, std::string name);
 
     void setBorder(int width, std::string color);
     void setColor(std::string color) { color_ = std::move(color); }
 
-protected:
+  protected:
     std::string elementTag() const override { return "div"; }
     void fill(HtmlElement& element) override;
 
-private:
+  private:
     int borderWidth_ = 1;
     std::string borderColor_ = "black";
     std::string color_;

@@ -4,7 +4,8 @@
 
 namespace web {
 
-Region::Region(Container& parent, std::string name) : Control(parent, std::move(name)), Container(parent.form()) {}
+Region::Region(Container& parent, std::string name)
+    : Control(parent, std::move(name)), Container(parent.form()) {}
 
 void Region::setBorder(int width, std::string color) {
     borderWidth_ = width;

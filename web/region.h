@@ -10,7 +10,7 @@ namespace web {
 // A rectangular area that holds controls, usually aligned to an edge of its
 // container or filling what the others leave.
 class Region : public Control, public Container {
-public:
+  public:
     Region(Container& parent, std::string name);
 
     // A CSS colour or background; empty for none.
@@ -21,12 +21,12 @@ public:
 
     int designWidth() const override;
 
-protected:
+  protected:
     std::string elementTag() const override { return "div"; }
     void fill(HtmlElement& element) override;
     bool enablesChildren() const override { return effectivelyEnabled(); }
 
-private:
+  private:
     std::string color_;
     int borderWidth_ = 0;
     std::string borderColor_;

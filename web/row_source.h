@@ -9,7 +9,7 @@ namespace web {
 // rows it draws, so a source can fetch lazily; it asks for the count only
 // when it draws all rows.
 class RowSource {
-public:
+  public:
     virtual ~RowSource() = default;
 
     virtual bool isOpen() const = 0;

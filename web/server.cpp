@@ -29,8 +29,8 @@ struct Server::Impl {
     std::condition_variable sweeperWake;
     bool stopping = false;
 
-    Impl(ServerSettings s, ServerEvents& events, MainFormFactory mainForm, common::Utf16LogFile& framework,
-         common::Utf16LogFile& sessions)
+    Impl(ServerSettings s, ServerEvents& events, MainFormFactory mainForm,
+         common::Utf16LogFile& framework, common::Utf16LogFile& sessions)
         : settings(std::move(s)),
           frameworkLog(framework),
           sessionLog(sessions),
@@ -76,7 +76,9 @@ Server::Server(ServerSettings settings, ServerEvents& events, MainFormFactory ma
     : impl_(std::make_unique<Impl>(std::move(settings), events, std::move(mainForm), frameworkLog,
                                    sessionLog)) {}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
 void Server::addPageRoute(std::string prefix, PageRoute open) {
     impl_->application.addPageRoute(std::move(prefix), std::move(open));
@@ -87,19 +89,24 @@ std::vector<std::string> Server::start() {
     if (impl.transport) return {};
     const ServerSettings& s = impl.settings;
     std::size_t workers = static_cast<std::size_t>(std::max(1, s.workerThreads));
-    impl.pool = std::make_unique<WorkerPool>(workers, workers * 64, [&impl](const std::string& text) {
-        impl.frameworkLog.append(text);
-    });
-    TransportLimits limits{s.requestTimeout, s.idleTimeout, s.headerLimit, s.bodyLimit, s.maxConnections};
+    impl.pool = std::make_unique<WorkerPool>(
+        workers, workers * 64,
+        [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    TransportLimits limits{s.requestTimeout, s.idleTimeout, s.headerLimit, s.bodyLimit,
+                           s.maxConnections};
     impl.transport = std::make_unique<Transport>(
-        limits, [&impl](HttpRequest request, Reply reply) { impl.handle(std::move(request), std::move(reply)); },
+        limits,
+        [&impl](HttpRequest request, Reply reply) {
+            impl.handle(std::move(request), std::move(reply));
+        },
         s.ioThreads);
 
     std::vector<std::string> errors;
     if (std::string error = impl.transport->listenHttp(s.bindAddress, s.httpPort); !error.empty())
         errors.push_back(std::move(error));
     if (s.httpsEnabled) {
-        std::string error = impl.transport->listenHttps(s.bindAddress, s.httpsPort, s.certificateFolder);
+        std::string error =
+            impl.transport->listenHttps(s.bindAddress, s.httpsPort, s.certificateFolder);
         if (!error.empty()) errors.push_back(std::move(error));
     }
     impl.sweeper = std::thread([&impl] { impl.sweepLoop(); });

@@ -22,7 +22,7 @@ class UserSessionBase;
 
 // What the framework needs from the product: the server controller's events.
 class ServerEvents {
-public:
+  public:
     virtual ~ServerEvents() = default;
 
     // New-session event: creates the user session of a new visitor. The
@@ -71,7 +71,7 @@ struct ServerSettings {
 
 // The stand-alone HTTP and HTTPS server with the session registry.
 class Server {
-public:
+  public:
     Server(ServerSettings settings, ServerEvents& events, MainFormFactory mainForm,
            common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog);
     ~Server();
@@ -90,7 +90,7 @@ public:
     // session (user session first, then its pages).
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

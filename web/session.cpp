@@ -16,7 +16,9 @@ thread_local Session* currentSession = nullptr;
 
 Session::Session(std::string id) : id_(std::move(id)) {}
 
-Session::~Session() { end(); }
+Session::~Session() {
+    end();
+}
 
 void Session::end() {
     if (ended_) return;
@@ -43,7 +45,9 @@ void Session::end() {
     currentSession = previous;
 }
 
-Session* Session::current() { return currentSession; }
+Session* Session::current() {
+    return currentSession;
+}
 
 bool Session::isLocalPeer() const {
     unsigned char address[16];
@@ -55,11 +59,17 @@ bool Session::isLocalPeer() const {
     return std::memcmp(address, v4Mapped, 12) == 0 && address[12] == 127;
 }
 
-void Session::showMessage(std::string text) { messages_.push_back({true, std::move(text)}); }
+void Session::showMessage(std::string text) {
+    messages_.push_back({true, std::move(text)});
+}
 
-void Session::showNotification(std::string text) { messages_.push_back({false, std::move(text)}); }
+void Session::showNotification(std::string text) {
+    messages_.push_back({false, std::move(text)});
+}
 
-Form* Session::activeForm() const { return forms_.empty() ? nullptr : forms_.back().get(); }
+Form* Session::activeForm() const {
+    return forms_.empty() ? nullptr : forms_.back().get();
+}
 
 Form* Session::findForm(int id) const {
     for (const auto& form : forms_)
@@ -73,7 +83,9 @@ Form* Session::backToMainForm() {
     return forms_.front().get();
 }
 
-std::string Session::logId() const { return id_.substr(0, 8); }
+std::string Session::logId() const {
+    return id_.substr(0, 8);
+}
 
 void Session::pushForm(std::unique_ptr<Form> form) {
     form->create_();  // a page whose creation fails is never shown
@@ -92,6 +104,8 @@ RequestScope::RequestScope(Session& session)
     currentSession = &session_;
 }
 
-RequestScope::~RequestScope() { currentSession = previous_; }
+RequestScope::~RequestScope() {
+    currentSession = previous_;
+}
 
 }  // namespace web

@@ -18,7 +18,7 @@ class UserSessionBase;
 // the messages waiting for the next answer. The framework serves one request
 // of a session at a time.
 class Session {
-public:
+  public:
     explicit Session(std::string id);
     ~Session();
     Session(const Session&) = delete;
@@ -56,7 +56,7 @@ public:
     // in a log, too few to take one over.
     std::string logId() const;
 
-private:
+  private:
     friend class Control;
     friend class Form;
     friend class PageDriver;
@@ -96,13 +96,13 @@ private:
 // thread's current session; on every way out it clears the current session
 // and unlocks.
 class RequestScope {
-public:
+  public:
     explicit RequestScope(Session& session);
     ~RequestScope();
     RequestScope(const RequestScope&) = delete;
     RequestScope& operator=(const RequestScope&) = delete;
 
-private:
+  private:
     Session& session_;
     std::unique_lock<std::mutex> lock_;
     Session* previous_;

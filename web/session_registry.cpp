@@ -11,7 +11,8 @@ namespace web {
 
 std::string newSessionId() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes for a session id");
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw std::runtime_error("no random bytes for a session id");
     std::string id;
     for (unsigned char byte : bytes) {
         char hex[3];
@@ -24,7 +25,9 @@ std::string newSessionId() {
 SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions)
     : timeout_(timeout), maxSessions_(maxSessions) {}
 
-SessionRegistry::~SessionRegistry() { endAll(); }
+SessionRegistry::~SessionRegistry() {
+    endAll();
+}
 
 std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
     std::lock_guard guard(mutex_);

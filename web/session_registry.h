@@ -20,7 +20,7 @@ std::string newSessionId();
 // All live sessions by id. Each request pushes its session's expiry
 // forward; the sweep frees the sessions whose time ran out.
 class SessionRegistry {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions);
@@ -46,9 +46,11 @@ public:
     std::chrono::seconds timeout() const { return timeout_; }
 
     // Told of every session that ends, after it was freed.
-    void onSessionEnded(std::function<void(const Session&)> listener) { ended_ = std::move(listener); }
+    void onSessionEnded(std::function<void(const Session&)> listener) {
+        ended_ = std::move(listener);
+    }
 
-private:
+  private:
     void free(Session& session);
 
     const std::chrono::seconds timeout_;

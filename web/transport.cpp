@@ -51,9 +51,11 @@ HttpRequest toRequest(http::request<http::string_body>&& message, std::string pe
 
 // Loads the certificate, its key and the chain; returns why it cannot.
 std::string loadCertificates(ssl::context& context, const std::filesystem::path& folder) {
-    std::filesystem::path cert = folder / "cert.pem", key = folder / "key.pem", root = folder / "root.pem";
+    std::filesystem::path cert = folder / "cert.pem", key = folder / "key.pem",
+                          root = folder / "root.pem";
     for (const auto& file : {cert, key})
-        if (!std::filesystem::is_regular_file(file)) return "HTTPS: certificate file " + file.string() + " is missing";
+        if (!std::filesystem::is_regular_file(file))
+            return "HTTPS: certificate file " + file.string() + " is missing";
     boost::system::error_code error;
     context.use_certificate_chain_file(cert.string(), error);
     if (error) return "HTTPS: " + cert.string() + " cannot be used: " + error.message();
@@ -62,7 +64,8 @@ std::string loadCertificates(ssl::context& context, const std::filesystem::path&
     if (SSL_CTX_check_private_key(context.native_handle()) != 1)
         return "HTTPS: " + key.string() + " does not belong to " + cert.string();
     if (!std::filesystem::exists(root)) return {};
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(root.string().c_str(), "r"), &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(root.string().c_str(), "r"),
+                                                  &BIO_free);
     int count = 0;
     while (bio) {
         X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
@@ -111,7 +114,7 @@ namespace {
 // the request handler, writes the answer and waits for the next request.
 template <bool Tls>
 class Connection : public std::enable_shared_from_this<Connection<Tls>> {
-public:
+  public:
     using Stream = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
 
     template <class... Args>
@@ -135,7 +138,7 @@ public:
         }
     }
 
-private:
+  private:
     beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
 
     void waitForRequest() {
@@ -145,12 +148,13 @@ private:
         if (buffer_.size() > 0) return readRequest();
         // Idle until the first byte of the next request comes.
         tcp().expires_after(transport_.limits.idleTimeout);
-        stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](
-                                                          beast::error_code error, std::size_t bytes) {
-            if (error) return self->close();
-            self->buffer_.commit(bytes);
-            self->readRequest();
-        });
+        stream_.async_read_some(
+            buffer_.prepare(4096),
+            [self = this->shared_from_this()](beast::error_code error, std::size_t bytes) {
+                if (error) return self->close();
+                self->buffer_.commit(bytes);
+                self->readRequest();
+            });
     }
 
     void readRequest() {
@@ -165,7 +169,8 @@ private:
     void onRead(beast::error_code error) {
         if (error == http::error::body_limit) return fail(413, "Payload Too Large");
         if (error == http::error::header_limit) return fail(431, "Request Header Fields Too Large");
-        if (error && error.category() == http::make_error_code(http::error::bad_target).category() &&
+        if (error &&
+            error.category() == http::make_error_code(http::error::bad_target).category() &&
             error != http::error::end_of_stream && error != http::error::partial_message)
             return fail(400, "Bad Request");
         if (error) return close();
@@ -176,11 +181,13 @@ private:
         version_ = message.version();
         tcp().expires_never();
         auto self = this->shared_from_this();
-        transport_.handler(toRequest(std::move(message), peer_, Tls), [self](HttpResponse response) {
-            net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
-                self->write(std::move(response));
-            });
-        });
+        transport_.handler(toRequest(std::move(message), peer_, Tls),
+                           [self](HttpResponse response) {
+                               net::post(self->stream_.get_executor(),
+                                         [self, response = std::move(response)]() mutable {
+                                             self->write(std::move(response));
+                                         });
+                           });
     }
 
     void fail(int status, const char* text) {
@@ -211,7 +218,8 @@ private:
     void shutdown() {
         if constexpr (Tls) {
             tcp().expires_after(std::chrono::seconds(5));
-            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->close(); });
+            stream_.async_shutdown(
+                [self = this->shared_from_this()](beast::error_code) { self->close(); });
         } else {
             beast::error_code ignored;
             tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -265,7 +273,8 @@ std::string Transport::Impl::listen(const std::string& address, int port,
     if (!error) acceptor->bind(endpoint, error);
     if (!error) acceptor->listen(net::socket_base::max_listen_connections, error);
     if (error)
-        return std::string(kind) + " listener on port " + std::to_string(port) + ": " + error.message();
+        return std::string(kind) + " listener on port " + std::to_string(port) + ": " +
+               error.message();
     accept(*acceptor, tls);
     acceptors.push_back(std::move(acceptor));
     if (tls) tlsContexts.push_back(std::move(tls));
@@ -274,30 +283,33 @@ std::string Transport::Impl::listen(const std::string& address, int port,
 }
 
 void Transport::Impl::accept(tcp::acceptor& acceptor, std::shared_ptr<ssl::context> tls) {
-    acceptor.async_accept(net::make_strand(io), [this, &acceptor, tls](beast::error_code error,
-                                                                       tcp::socket socket) {
-        if (error == net::error::operation_aborted || !acceptor.is_open()) return;
-        if (!error) {
-            if (shared.connections >= shared.limits.maxConnections) {
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else if (tls) {
-                std::make_shared<Connection<true>>(shared, std::move(socket), *tls)->start();
-            } else {
-                std::make_shared<Connection<false>>(shared, std::move(socket))->start();
+    acceptor.async_accept(
+        net::make_strand(io), [this, &acceptor, tls](beast::error_code error, tcp::socket socket) {
+            if (error == net::error::operation_aborted || !acceptor.is_open()) return;
+            if (!error) {
+                if (shared.connections >= shared.limits.maxConnections) {
+                    beast::error_code ignored;
+                    socket.close(ignored);
+                } else if (tls) {
+                    std::make_shared<Connection<true>>(shared, std::move(socket), *tls)->start();
+                } else {
+                    std::make_shared<Connection<false>>(shared, std::move(socket))->start();
+                }
+                return accept(acceptor, tls);
             }
-            return accept(acceptor, tls);
-        }
-        // Out of descriptors or the like: try again a little later.
-        auto timer = std::make_shared<net::steady_timer>(io, std::chrono::milliseconds(50));
-        timer->async_wait([this, &acceptor, tls, timer](beast::error_code) { accept(acceptor, tls); });
-    });
+            // Out of descriptors or the like: try again a little later.
+            auto timer = std::make_shared<net::steady_timer>(io, std::chrono::milliseconds(50));
+            timer->async_wait(
+                [this, &acceptor, tls, timer](beast::error_code) { accept(acceptor, tls); });
+        });
 }
 
 Transport::Transport(TransportLimits limits, RequestHandler handler, int ioThreads)
     : impl_(std::make_unique<Impl>(limits, std::move(handler), ioThreads)) {}
 
-Transport::~Transport() { stop(); }
+Transport::~Transport() {
+    stop();
+}
 
 std::string Transport::listenHttp(const std::string& address, int port) {
     return impl_->listen(address, port, nullptr);
@@ -307,8 +319,9 @@ std::string Transport::listenHttps(const std::string& address, int port,
                                    const std::filesystem::path& certificateFolder) {
     auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
     context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
-                         ssl::context::no_compression | ssl::context::single_dh_use);
+                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                         ssl::context::no_tlsv1_1 | ssl::context::no_compression |
+                         ssl::context::single_dh_use);
     std::string error = loadCertificates(*context, certificateFolder);
     if (!error.empty()) return error;
     return impl_->listen(address, port, std::move(context));

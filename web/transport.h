@@ -31,7 +31,7 @@ using RequestHandler = std::function<void(HttpRequest, Reply)>;
 // The HTTP/1.1 and HTTPS listeners and their connections, on a few I/O
 // threads of their own.
 class Transport {
-public:
+  public:
     Transport(TransportLimits limits, RequestHandler handler, int ioThreads);
     ~Transport();
     Transport(const Transport&) = delete;
@@ -48,7 +48,7 @@ public:
     // Stops listening and closes every connection.
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -8,7 +8,7 @@ class Session;
 // the new-session event, keeps it with the session and frees it when the
 // session ends, before the session's pages.
 class UserSessionBase {
-public:
+  public:
     explicit UserSessionBase(Session& session) : session_(session) {}
     virtual ~UserSessionBase() = default;
     UserSessionBase(const UserSessionBase&) = delete;
@@ -21,7 +21,7 @@ public:
     // discarded, so this is the place for closing work that may fail.
     virtual void onSessionEnd() {}
 
-private:
+  private:
     Session& session_;
 };
 

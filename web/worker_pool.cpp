@@ -7,10 +7,13 @@ namespace web {
 WorkerPool::WorkerPool(std::size_t threads, std::size_t queueLimit,
                        std::function<void(const std::string&)> errorLog)
     : queueLimit_(queueLimit), errorLog_(std::move(errorLog)) {
-    for (std::size_t i = 0; i < (threads ? threads : 1); ++i) threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < (threads ? threads : 1); ++i)
+        threads_.emplace_back([this] { run(); });
 }
 
-WorkerPool::~WorkerPool() { stop(); }
+WorkerPool::~WorkerPool() {
+    stop();
+}
 
 bool WorkerPool::post(std::function<void()> job) {
     {

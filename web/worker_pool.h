@@ -15,7 +15,7 @@ namespace web {
 // threads only do I/O. The queue is bounded: when it is full, post() says
 // no and the caller answers 503. No exception ever ends a worker.
 class WorkerPool {
-public:
+  public:
     WorkerPool(std::size_t threads, std::size_t queueLimit,
                std::function<void(const std::string&)> errorLog);
     ~WorkerPool();
@@ -26,7 +26,7 @@ public:
     // Runs the queued jobs to their end and joins the threads.
     void stop();
 
-private:
+  private:
     void run();
 
     const std::size_t queueLimit_;

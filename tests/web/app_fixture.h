@@ -18,7 +18,7 @@ namespace webtest {
 
 // The framework's request handling without sockets, on the test pages.
 class AppFixture : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<web::Session> sessionOf(const InProcessBrowser& b) {
         return registry.find(b.sessionId(), web::SessionRegistry::Clock::now());
     }
@@ -31,9 +31,11 @@ protected:
     common::Utf16LogFile sessionLog{folder / "session.log"};
     RecordingEvents events;
     web::SessionRegistry registry{std::chrono::minutes(10), 100};
-    web::MainFormFactory factory = [](web::Session& s) { return std::make_unique<TestMainForm>(s); };
-    web::Application app{registry, events, [this](web::Session& s) { return factory(s); }, frameworkLog,
-                         sessionLog};
+    web::MainFormFactory factory = [](web::Session& s) {
+        return std::make_unique<TestMainForm>(s);
+    };
+    web::Application app{registry, events, [this](web::Session& s) { return factory(s); },
+                         frameworkLog, sessionLog};
     InProcessBrowser browser{app};
 };
 

@@ -15,8 +15,8 @@ TEST(RowBlock, HoldsTheCurrentRow) {
         int current, limit, first, last;
     };
     const Case cases[] = {
-        {27, 20, 21, 40}, {20, 20, 1, 20}, {21, 20, 21, 40}, {1, 20, 1, 20}, {86, 10, 81, 90},
-        {95, 20, 81, 100}, {0, 20, 1, 20}, {5, 1, 5, 5}, {75, 50, 51, 100}, {3, 0, 1, INT_MAX},
+        {27, 20, 21, 40},  {20, 20, 1, 20}, {21, 20, 21, 40}, {1, 20, 1, 20},    {86, 10, 81, 90},
+        {95, 20, 81, 100}, {0, 20, 1, 20},  {5, 1, 5, 5},     {75, 50, 51, 100}, {3, 0, 1, INT_MAX},
     };
     for (const Case& c : cases) {
         web::RowBlock block = web::rowBlock(c.current, c.limit);
@@ -26,7 +26,7 @@ TEST(RowBlock, HoldsTheCurrentRow) {
 }
 
 class DataGridDrawing : public AppFixture {
-protected:
+  protected:
     // Draws the page again and returns the rows the source was asked for.
     std::set<int> draw(int current, int limit) {
         TestMainForm& form = mainForm(browser);

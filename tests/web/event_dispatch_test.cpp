@@ -12,13 +12,15 @@ class EventDispatch : public AppFixture {};
 
 TEST_F(EventDispatch, ValuesReachTheHandlerAndThePageAnswersWithARedirect) {
     browser.get();
-    web::HttpResponse posted = browser.click("btnApply", "", {{"edText", "Hallo <Welt>"},
-                                                              {"edSecret", "geheim"},
-                                                              {"memo", "a\r\nb"},
-                                                              {"dbName", "Bob"}});
+    web::HttpResponse posted = browser.click("btnApply", "",
+                                             {{"edText", "Hallo <Welt>"},
+                                              {"edSecret", "geheim"},
+                                              {"memo", "a\r\nb"},
+                                              {"dbName", "Bob"}});
     EXPECT_EQ(posted.status, 303);
     EXPECT_EQ(*posted.header("Location"), "/");
-    EXPECT_EQ(mainForm(browser).lblEcho->caption(), "Text=Hallo <Welt>|Geheim=geheim|Notiz=a/b|Name=Bob");
+    EXPECT_EQ(mainForm(browser).lblEcho->caption(),
+              "Text=Hallo <Welt>|Geheim=geheim|Notiz=a/b|Name=Bob");
     EXPECT_NE(browser.html().find("Text=Hallo &lt;Welt&gt;"), std::string::npos);
     // A password is never written back into the page.
     EXPECT_EQ(occurrences(browser.html(), "value=\"geheim\""), 0);
@@ -33,7 +35,8 @@ TEST_F(EventDispatch, ValuesGoOnlyIntoDrawnEnabledWritableControls) {
     form.memo->setVisible(false);
     form.regRecord->setEnabled(false);  // disables the record's controls with it
     browser.get();
-    browser.click("btnApply", "", {{"edText", "neu"}, {"memo", "neu"}, {"dbName", "neu"}, {"dbCode", "neu"}});
+    browser.click("btnApply", "",
+                  {{"edText", "neu"}, {"memo", "neu"}, {"dbName", "neu"}, {"dbCode", "neu"}});
     EXPECT_EQ(form.edText->text(), "alt");
     EXPECT_EQ(form.memo->text(), "alt");
     EXPECT_EQ(form.record.fieldText("NAME"), "Ada");
@@ -68,7 +71,8 @@ TEST_F(EventDispatch, HandlersOfControlsNotOfferedAreRefused) {
         browser.get();
         Fields fields = browser.tokens();
         for (const auto& [name, value] : c.fields) {
-            auto it = std::find_if(fields.begin(), fields.end(), [&](auto& f) { return f.first == name; });
+            auto it = std::find_if(fields.begin(), fields.end(),
+                                   [&](auto& f) { return f.first == name; });
             if (it != fields.end())
                 it->second = value;
             else
@@ -100,7 +104,7 @@ TEST_F(EventDispatch, GridLinksCarryDrawnValuesOnly) {
     TestMainForm& form = mainForm(browser);
     browser.click("grdRows", "c0:9999");
     EXPECT_EQ(form.lblPicked->caption(), "") << "a row value the page never showed";
-    browser.click("grdRows", "c2:1030") ;
+    browser.click("grdRows", "c2:1030");
     EXPECT_EQ(form.lblPicked->caption(), "") << "a column without cell links";
     browser.click("grdRows", "c0:1030");
     EXPECT_EQ(form.lblPicked->caption(), "Gew\u00e4hlt=1030");

@@ -34,7 +34,9 @@ TEST(HtmlEscape, EachRuleEscapesWhatItMust) {
         {"", Rule::Text, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(web::html::escape(c.text, c.rule), c.expected) << c.text;
-    EXPECT_EQ(web::html::escape(std::string_view("a\0b", 3)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(web::html::escape(std::string_view("a\0b", 3)),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(HtmlElement, EscapesAttributesAndTextButNotMarkup) {
@@ -42,9 +44,10 @@ TEST(HtmlElement, EscapesAttributesAndTextButNotMarkup) {
     element.attr("title", "\"><script>").style("left", "1px").addClass("x");
     element.text("<b>").markup("<i>ok</i>");
     element.add("input").attr("value", "a&b");
-    EXPECT_EQ(element.str(),
-              "<div class=\"x\" title=\"&quot;&gt;&lt;script&gt;\" style=\"left:1px;\">&lt;b&gt;<i>ok</i>"
-              "<input value=\"a&amp;b\"></div>");
+    EXPECT_EQ(
+        element.str(),
+        "<div class=\"x\" title=\"&quot;&gt;&lt;script&gt;\" style=\"left:1px;\">&lt;b&gt;<i>ok</i>"
+        "<input value=\"a&amp;b\"></div>");
 }
 
 TEST(FormValues, DecodesFieldsAndRefusesBrokenOnes) {
@@ -66,9 +69,15 @@ TEST(Gzip, NegotiatesByAcceptEncoding) {
         const char* header;
         bool gzip;
     };
-    const Case cases[] = {{"gzip", true},          {"gzip, deflate, br", true}, {"br;q=1.0, gzip;q=0.8", true},
-                          {"deflate", false},      {"", false},                 {"gzip;q=0", false},
-                          {"gzip;q=0.000", false}, {"*", true},                 {"x-gzip", false}};
+    const Case cases[] = {{"gzip", true},
+                          {"gzip, deflate, br", true},
+                          {"br;q=1.0, gzip;q=0.8", true},
+                          {"deflate", false},
+                          {"", false},
+                          {"gzip;q=0", false},
+                          {"gzip;q=0.000", false},
+                          {"*", true},
+                          {"x-gzip", false}};
     for (const Case& c : cases) EXPECT_EQ(web::acceptsGzip(c.header), c.gzip) << c.header;
     EXPECT_EQ(web::gzipCompress("hello").substr(0, 2), "\x1f\x8b");
 }

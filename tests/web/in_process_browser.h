@@ -39,8 +39,9 @@ inline std::string urlEncode(const Fields& fields) {
 // Talks to an Application without a socket, the way the page's script
 // does: keeps the session cookie and the tokens of the last page.
 class InProcessBrowser {
-public:
-    explicit InProcessBrowser(web::Application& app, bool secure = false) : app_(app), secure_(secure) {}
+  public:
+    explicit InProcessBrowser(web::Application& app, bool secure = false)
+        : app_(app), secure_(secure) {}
 
     web::HttpResponse get(const std::string& target = "/") {
         web::HttpResponse response = app_.handle(request("GET", target));
@@ -83,7 +84,7 @@ public:
     std::string fetchSite;
     std::string peer = "127.0.0.1";
 
-private:
+  private:
     web::HttpRequest request(const std::string& method, const std::string& target) const {
         web::HttpRequest r;
         r.method = method;
@@ -98,7 +99,8 @@ private:
     }
 
     void remember(const web::HttpResponse& response) {
-        if (const std::string* set = response.header("Set-Cookie")) cookie_ = set->substr(0, set->find(';'));
+        if (const std::string* set = response.header("Set-Cookie"))
+            cookie_ = set->substr(0, set->find(';'));
     }
 
     std::string token(const std::string& name) const {
@@ -118,7 +120,8 @@ private:
 // How often text occurs in html.
 inline int occurrences(const std::string& html, const std::string& text) {
     int count = 0;
-    for (std::size_t at = html.find(text); at != std::string::npos; at = html.find(text, at + text.size()))
+    for (std::size_t at = html.find(text); at != std::string::npos;
+         at = html.find(text, at + text.size()))
         ++count;
     return count;
 }

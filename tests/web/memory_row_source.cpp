@@ -78,7 +78,8 @@ void MemoryFieldSource::setFieldText(std::string_view field, const std::string& 
         fields.insert_or_assign(std::string(field), text);
 }
 
-std::string smallBitmap(int width, int height, unsigned char red, unsigned char green, unsigned char blue) {
+std::string smallBitmap(int width, int height, unsigned char red, unsigned char green,
+                        unsigned char blue) {
     int rowSize = (width * 3 + 3) / 4 * 4;
     int pixelBytes = rowSize * height;
     std::string bmp(54 + pixelBytes, '\0');

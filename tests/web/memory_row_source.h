@@ -14,7 +14,7 @@ namespace webtest {
 // rows and how often the row count were asked for, so tests can see that a
 // grid reads lazily.
 class MemoryRowSource : public web::RowSource {
-public:
+  public:
     explicit MemoryRowSource(int rows);
 
     bool isOpen() const override { return open_; }
@@ -35,7 +35,7 @@ public:
     std::set<int> rowsAsked;
     int countAsked = 0;
 
-private:
+  private:
     std::vector<std::map<std::string, std::string>> rows_;
     bool open_ = true;
     int current_ = 1;
@@ -43,7 +43,7 @@ private:
 
 // One record in memory for the data controls.
 class MemoryFieldSource : public web::FieldSource {
-public:
+  public:
     std::string fieldText(std::string_view field) override;
     void setFieldText(std::string_view field, const std::string& text) override;
     std::string fieldBytes(std::string_view field) override { return fieldText(field); }
@@ -52,6 +52,7 @@ public:
 };
 
 // A small Windows bitmap of one colour, for picture controls.
-std::string smallBitmap(int width, int height, unsigned char red, unsigned char green, unsigned char blue);
+std::string smallBitmap(int width, int height, unsigned char red, unsigned char green,
+                        unsigned char blue);
 
 }  // namespace webtest

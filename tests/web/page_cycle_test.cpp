@@ -19,7 +19,8 @@ TEST_F(PageCycle, ANewVisitorGetsASessionWithItsMainForm) {
     EXPECT_NE(cookie.find("; Path=/; HttpOnly; SameSite=Lax"), std::string::npos);
     EXPECT_EQ(cookie.find("Secure"), std::string::npos);
     EXPECT_EQ(*page.header("Cache-Control"), "no-store");
-    EXPECT_NE(page.header("Content-Security-Policy")->find("script-src 'self';"), std::string::npos);
+    EXPECT_NE(page.header("Content-Security-Policy")->find("script-src 'self';"),
+              std::string::npos);
     EXPECT_EQ(*page.header("X-Frame-Options"), "DENY");
     EXPECT_NE(page.body.find("<html lang=\"de\""), std::string::npos);
 
@@ -42,7 +43,8 @@ TEST_F(PageCycle, AnUnknownOrMalformedCookieStartsAFreshSession) {
     r.cookie = "sid=00000000000000000000000000000000; other=1";
     web::HttpResponse page = app.handle(r);
     ASSERT_NE(page.header("Set-Cookie"), nullptr);
-    EXPECT_EQ(page.header("Set-Cookie")->find("sid=00000000000000000000000000000000"), std::string::npos);
+    EXPECT_EQ(page.header("Set-Cookie")->find("sid=00000000000000000000000000000000"),
+              std::string::npos);
 }
 
 TEST_F(PageCycle, AReleasedPageBringsBackThePageBeneathWithItsShowStep) {
@@ -66,7 +68,8 @@ TEST_F(PageCycle, AnErrorInAHandlerIsReportedAndShownOnce) {
     browser.click("btnThrow");
     EXPECT_EQ(events.exceptions(), std::vector<std::string>{"Exception: Absichtlicher Fehler"});
     EXPECT_EQ(occurrences(browser.html(), "Absichtlicher Fehler"), 1);
-    EXPECT_NE(browser.html().find("<div data-kind=\"box\">Absichtlicher Fehler</div>"), std::string::npos);
+    EXPECT_NE(browser.html().find("<div data-kind=\"box\">Absichtlicher Fehler</div>"),
+              std::string::npos);
     browser.get();
     EXPECT_EQ(occurrences(browser.html(), "Absichtlicher Fehler"), 0) << "shown once, then gone";
 }
@@ -105,7 +108,8 @@ TEST_F(PageCycle, MessagesAreQueuedInOrderWithTheirLineBreaks) {
 TEST_F(PageCycle, PicturesAreServedToTheirOwnSessionOnly) {
     browser.get();
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(browser.html(), match, std::regex("src=\"(/img/1/imgLogo\\?v=[0-9a-f]+)\"")));
+    ASSERT_TRUE(std::regex_search(browser.html(), match,
+                                  std::regex("src=\"(/img/1/imgLogo\\?v=[0-9a-f]+)\"")));
     web::HttpResponse picture = browser.get(match[1].str());
     EXPECT_EQ(picture.status, 200);
     EXPECT_EQ(*picture.header("Content-Type"), "image/bmp");
@@ -122,7 +126,8 @@ TEST_F(PageCycle, PicturesAreServedToTheirOwnSessionOnly) {
 TEST_F(PageCycle, StaticFilesAreCachedAndCompressed) {
     std::smatch match;
     browser.get();
-    ASSERT_TRUE(std::regex_search(browser.html(), match, std::regex("src=\"(/assets/app\\.js\\?v=[0-9a-f]+)\"")));
+    ASSERT_TRUE(std::regex_search(browser.html(), match,
+                                  std::regex("src=\"(/assets/app\\.js\\?v=[0-9a-f]+)\"")));
     web::HttpRequest r;
     r.method = "GET";
     r.target = match[1].str();
@@ -140,7 +145,9 @@ TEST_F(PageCycle, StaticFilesAreCachedAndCompressed) {
 }
 
 TEST_F(PageCycle, ASessionThatCannotStartAnswers500AndIsNotKept) {
-    factory = [](web::Session&) -> std::unique_ptr<web::Form> { throw std::runtime_error("kein Hauptformular"); };
+    factory = [](web::Session&) -> std::unique_ptr<web::Form> {
+        throw std::runtime_error("kein Hauptformular");
+    };
     EXPECT_EQ(browser.get().status, 500);
     EXPECT_EQ(registry.size(), 0u);
     EXPECT_NE(testsupport::frameworkLogText(folder / "framework.log").find("kein Hauptformular"),

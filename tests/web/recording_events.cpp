@@ -17,10 +17,13 @@ std::vector<std::string> Trace::lines() const {
     return lines_;
 }
 
-TestUserSession::TestUserSession(web::Session& session, std::shared_ptr<Trace> trace, bool throwOnEnd)
+TestUserSession::TestUserSession(web::Session& session, std::shared_ptr<Trace> trace,
+                                 bool throwOnEnd)
     : web::UserSessionBase(session), trace_(std::move(trace)), throwOnEnd_(throwOnEnd) {}
 
-TestUserSession::~TestUserSession() { trace_->add("user session freed"); }
+TestUserSession::~TestUserSession() {
+    trace_->add("user session freed");
+}
 
 void TestUserSession::onSessionEnd() {
     trace_->add("user session ending");

@@ -14,17 +14,17 @@ namespace webtest {
 
 // Lines that tests read back to see what happened in which order.
 class Trace {
-public:
+  public:
     void add(std::string line);
     std::vector<std::string> lines() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
 };
 
 class TestUserSession : public web::UserSessionBase {
-public:
+  public:
     TestUserSession(web::Session& session, std::shared_ptr<Trace> trace, bool throwOnEnd);
     ~TestUserSession() override;
     void onSessionEnd() override;
@@ -33,7 +33,7 @@ public:
 
     int errorReports = 0;
 
-private:
+  private:
     std::shared_ptr<Trace> trace_;
     bool throwOnEnd_;
 };
@@ -41,7 +41,7 @@ private:
 // Stands in for the product's server controller: records the new-session
 // and error events.
 class RecordingEvents : public web::ServerEvents {
-public:
+  public:
     std::unique_ptr<web::UserSessionBase> newSession(web::Session& session) override;
     void exception(web::Session& session, const std::exception& error) override;
 
@@ -52,7 +52,7 @@ public:
     bool throwOnSessionEnd = false;
     bool throwInReport = false;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> exceptions_;
 };

@@ -40,7 +40,8 @@ struct LiveServer {
         settings.bindAddress = "127.0.0.1";
         if (settings.httpPort == 0) settings.httpPort = freePort();
         server = std::make_unique<web::Server>(
-            settings, events, [](web::Session& session) { return std::make_unique<TestMainForm>(session); },
+            settings, events,
+            [](web::Session& session) { return std::make_unique<TestMainForm>(session); },
             frameworkLog, sessionLog);
     }
 
@@ -58,11 +59,13 @@ web::ServerSettings httpOnly() {
     return settings;
 }
 
-http::response<http::string_body> get(int port, const std::string& target, const std::string& acceptEncoding = "",
+http::response<http::string_body> get(int port, const std::string& target,
+                                      const std::string& acceptEncoding = "",
                                       http::verb verb = http::verb::get) {
     net::io_context io;
     beast::tcp_stream stream(io);
-    stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    stream.connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
     http::request<http::empty_body> request(verb, target, 11);
     request.set(http::field::host, "127.0.0.1");
     if (!acceptEncoding.empty()) request.set(http::field::accept_encoding, acceptEncoding);
@@ -77,7 +80,8 @@ http::response<http::string_body> get(int port, const std::string& target, const
 // A plain socket that gives up reading after ten seconds.
 struct RawClient {
     explicit RawClient(int port) : socket(io) {
-        socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+        socket.connect(
+            tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
         timeval timeout{10, 0};
         setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
@@ -122,7 +126,8 @@ TEST(ServerTransport, ServesPagesCompressedAndAnswersHead) {
 TEST(ServerTransport, ReportsListenersThatCannotStartAndKeepsTheOthers) {
     int busyPort = freePort();
     net::io_context io;
-    tcp::acceptor holder(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(busyPort)));
+    tcp::acceptor holder(io, tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                           static_cast<unsigned short>(busyPort)));
 
     web::ServerSettings settings;
     settings.httpPort = busyPort;
@@ -130,8 +135,9 @@ TEST(ServerTransport, ReportsListenersThatCannotStartAndKeepsTheOthers) {
     LiveServer busy(settings);
     busy.settings.certificateFolder = busy.folder.path();  // holds no certificate
     busy.server = std::make_unique<web::Server>(
-        busy.settings, busy.events, [](web::Session& s) { return std::make_unique<TestMainForm>(s); },
-        busy.frameworkLog, busy.sessionLog);
+        busy.settings, busy.events,
+        [](web::Session& s) { return std::make_unique<TestMainForm>(s); }, busy.frameworkLog,
+        busy.sessionLog);
     std::vector<std::string> errors = busy.server->start();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("port " + std::to_string(busyPort)), std::string::npos) << errors[0];
@@ -155,11 +161,14 @@ TEST(ServerTransport, ReportsListenersThatCannotStartAndKeepsTheOthers) {
 
 TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
     testsupport::TempFolder certificates;
-    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                          "-subj /CN=localhost -keyout " + (certificates / "key.pem").string() +
-                          " -out " + (certificates / "cert.pem").string() + " 2>/dev/null";
+    std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+        "-subj /CN=localhost -keyout " +
+        (certificates / "key.pem").string() + " -out " + (certificates / "cert.pem").string() +
+        " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    testsupport::writeFile(certificates / "root.pem", testsupport::readFile(certificates / "cert.pem"));
+    testsupport::writeFile(certificates / "root.pem",
+                           testsupport::readFile(certificates / "cert.pem"));
 
     web::ServerSettings settings;
     settings.httpsPort = freePort();
@@ -171,8 +180,8 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
     ssl::context context(ssl::context::tls_client);
     context.set_verify_mode(ssl::verify_none);
     beast::ssl_stream<beast::tcp_stream> stream(io, context);
-    beast::get_lowest_layer(stream).connect(
-        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings.httpsPort)));
+    beast::get_lowest_layer(stream).connect(tcp::endpoint(
+        net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings.httpsPort)));
     stream.handshake(ssl::stream_base::client);
     http::request<http::empty_body> request(http::verb::get, "/", 11);
     request.set(http::field::host, "localhost");
@@ -185,9 +194,11 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
 
     // A key that does not belong to the certificate is refused.
     testsupport::TempFolder mismatched;
-    testsupport::writeFile(mismatched / "cert.pem", testsupport::readFile(certificates / "cert.pem"));
-    std::string otherKey = "openssl genpkey -algorithm ec -pkeyopt ec_paramgen_curve:prime256v1 -out " +
-                           (mismatched / "key.pem").string() + " 2>/dev/null";
+    testsupport::writeFile(mismatched / "cert.pem",
+                           testsupport::readFile(certificates / "cert.pem"));
+    std::string otherKey =
+        "openssl genpkey -algorithm ec -pkeyopt ec_paramgen_curve:prime256v1 -out " +
+        (mismatched / "key.pem").string() + " 2>/dev/null";
     ASSERT_EQ(std::system(otherKey.c_str()), 0);
     web::ServerSettings wrongKey;
     wrongKey.httpsPort = freePort();
@@ -214,8 +225,10 @@ TEST(ServerTransport, MalformedAndOversizedRequestsAreRefused) {
     EXPECT_EQ(bigHeader.readToEnd().substr(0, 12), "HTTP/1.1 431");
 
     RawClient bigBody(port);
-    bigBody.send("POST / HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                 "Content-Length: 5000\r\n\r\n" + std::string(5000, 'a'));
+    bigBody.send(
+        "POST / HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 5000\r\n\r\n" +
+        std::string(5000, 'a'));
     EXPECT_EQ(bigBody.readToEnd().substr(0, 12), "HTTP/1.1 413");
 
     EXPECT_EQ(get(port, "/").result_int(), 200) << "the server goes on";

@@ -79,7 +79,7 @@ TEST_F(SessionSweep, TheCurrentSessionAndItsPeerAreThoseOfTheRequest) {
         const char* address;
         bool local;
     };
-    const Case cases[] = {{"127.0.0.1", true}, {"127.1.2.3", true}, {"::1", true},
+    const Case cases[] = {{"127.0.0.1", true},        {"127.1.2.3", true}, {"::1", true},
                           {"::ffff:127.0.0.1", true}, {"10.0.0.1", false}, {"192.168.1.5", false},
                           {"::ffff:10.0.0.1", false}, {"", false}};
     for (const Case& c : cases) {

@@ -100,7 +100,9 @@ TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(t
     rctFrame->setBounds(4, 4, 290, 160);
     lblName = regRecord->add<web::Label>("lblName", "Name");
     lblName->setBounds(10, 10, 60, 16);
-    record.fields = {{"NAME", "Ada"}, {"CODE", "A-17 <x>"}, {"NOTE", "Zeile 1\r\nZeile 2 <b>"},
+    record.fields = {{"NAME", "Ada"},
+                     {"CODE", "A-17 <x>"},
+                     {"NOTE", "Zeile 1\r\nZeile 2 <b>"},
                      {"PICTURE", smallBitmap(20, 20, 200, 40, 40)}};
     dbName = regRecord->add<web::DataEdit>("dbName");
     dbName->setBounds(80, 8, 200, 21);
@@ -154,30 +156,41 @@ TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(t
     onDestroy(this, &TestMainForm::formDestroy);
 }
 
-void TestMainForm::formShow() { ++shows; }
+void TestMainForm::formShow() {
+    ++shows;
+}
 
 void TestMainForm::formRender() {
     currentSessionSeen = web::Session::current() == &session();
     if (throwInRender) throw std::runtime_error("Anzeige gescheitert");
     char state[160];
     std::snprintf(state, sizeof state,
-                  "Z\u00e4hler=%d Anzeigen=%d Async=%d Gesperrt=%d Versteckt=%d Fehlerberichte=%d", count,
-                  shows, asyncChanges, disabledClicks, hiddenClicks, errorReportsOf(session()));
+                  "Z\u00e4hler=%d Anzeigen=%d Async=%d Gesperrt=%d Versteckt=%d Fehlerberichte=%d",
+                  count, shows, asyncChanges, disabledClicks, hiddenClicks,
+                  errorReportsOf(session()));
     lblState->setCaption(state);
 }
 
-void TestMainForm::formDestroy() { trace_->add("main form destroyed"); }
+void TestMainForm::formDestroy() {
+    trace_->add("main form destroyed");
+}
 
 void TestMainForm::btnApplyClick() {
     std::string note = memo->text();
     for (std::size_t at; (at = note.find("\r\n")) != std::string::npos;) note.replace(at, 2, "/");
-    lblEcho->setCaption("Text=" + edText->text() + "|Geheim=" + edSecret->text() + "|Notiz=" + note +
-                        "|Name=" + record.fieldText("NAME"));
+    lblEcho->setCaption("Text=" + edText->text() + "|Geheim=" + edSecret->text() +
+                        "|Notiz=" + note + "|Name=" + record.fieldText("NAME"));
 }
 
-void TestMainForm::btnCountClick() { ++count; }
-void TestMainForm::btnDisabledClick() { ++disabledClicks; }
-void TestMainForm::btnHiddenClick() { ++hiddenClicks; }
+void TestMainForm::btnCountClick() {
+    ++count;
+}
+void TestMainForm::btnDisabledClick() {
+    ++disabledClicks;
+}
+void TestMainForm::btnHiddenClick() {
+    ++hiddenClicks;
+}
 
 void TestMainForm::btnMessagesClick() {
     session().showMessage("Erste Zeile\nZweite Zeile");
@@ -185,11 +198,17 @@ void TestMainForm::btnMessagesClick() {
     session().showMessage("Zweite Meldung");
 }
 
-void TestMainForm::btnThrowClick() { throw common::Error("Absichtlicher Fehler"); }
+void TestMainForm::btnThrowClick() {
+    throw common::Error("Absichtlicher Fehler");
+}
 
-void TestMainForm::lnkSecondClick() { showNew<TestSecondForm>(); }
+void TestMainForm::lnkSecondClick() {
+    showNew<TestSecondForm>();
+}
 
-void TestMainForm::edSecretAsyncChange() { ++asyncChanges; }
+void TestMainForm::edSecretAsyncChange() {
+    ++asyncChanges;
+}
 
 void TestMainForm::cbLinesChange() {
     int lines = std::stoi(cbLines->text());
@@ -210,7 +229,8 @@ void TestMainForm::grdRowsCellClick(web::DataGridColumn&, const std::string& val
     lblPicked->setCaption("Gew\u00e4hlt=" + value);
 }
 
-TestSecondForm::TestSecondForm(web::Session& session) : web::Form(session), trace_(traceOf(session)) {
+TestSecondForm::TestSecondForm(web::Session& session)
+    : web::Form(session), trace_(traceOf(session)) {
     setTitle("Zweite Seite");
     setDesignSize(400, 200);
     setColor("gainsboro");
@@ -225,8 +245,14 @@ TestSecondForm::TestSecondForm(web::Session& session) : web::Form(session), trac
     onDestroy(this, &TestSecondForm::formDestroy);
 }
 
-void TestSecondForm::btnBackClick() { release(); }
-void TestSecondForm::btnThrowClick() { throw std::runtime_error("Fehler auf der zweiten Seite"); }
-void TestSecondForm::formDestroy() { trace_->add("second form destroyed"); }
+void TestSecondForm::btnBackClick() {
+    release();
+}
+void TestSecondForm::btnThrowClick() {
+    throw std::runtime_error("Fehler auf der zweiten Seite");
+}
+void TestSecondForm::formDestroy() {
+    trace_->add("second form destroyed");
+}
 
 }  // namespace webtest

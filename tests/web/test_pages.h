@@ -24,7 +24,7 @@ namespace webtest {
 // The main page of the framework's tests: every kind of control, a grid
 // over 95 rows, a second page it opens, a handler that throws.
 class TestMainForm : public web::Form {
-public:
+  public:
     explicit TestMainForm(web::Session& session);
 
     web::Region* regTop;
@@ -66,9 +66,10 @@ public:
     int hiddenClicks = 0;
     bool sortDescending = false;
     bool throwInRender = false;
-    bool currentSessionSeen = false;  // the render step ran as the current session  // the render step fails half-way
+    bool currentSessionSeen =
+        false;  // the render step ran as the current session  // the render step fails half-way
 
-private:
+  private:
     std::shared_ptr<Trace> trace_;
 
     void formShow();
@@ -89,14 +90,14 @@ private:
 
 // A page opened over the main page; "zurück" releases it.
 class TestSecondForm : public web::Form {
-public:
+  public:
     explicit TestSecondForm(web::Session& session);
 
     web::Label* lblTitle;
     web::Button* btnBack;
     web::Button* btnThrow;
 
-private:
+  private:
     void btnBackClick();
     void btnThrowClick();
     void formDestroy();

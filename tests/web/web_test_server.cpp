@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
     common::Utf16LogFile frameworkLog(logFolder / "web_test_server.log");
     common::Utf16LogFile sessionLog(logFolder / "web_test_server_session.log");
     webtest::RecordingEvents events;
-    web::Server server(settings, events,
-                       [](web::Session& session) { return std::make_unique<webtest::TestMainForm>(session); },
-                       frameworkLog, sessionLog);
+    web::Server server(
+        settings, events,
+        [](web::Session& session) { return std::make_unique<webtest::TestMainForm>(session); },
+        frameworkLog, sessionLog);
     std::vector<std::string> errors = server.start();
     for (const auto& error : errors) std::fprintf(stderr, "Error: %s\n", error.c_str());
     if (!errors.empty()) return 1;
