@@ -47,12 +47,20 @@ void WorkerPool::run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
+        std::string failure;
         try {
             job();
         } catch (const std::exception& error) {
-            if (errorLog_) errorLog_(std::string("Error: worker: ") + error.what());
+            failure = std::string("Error: worker: ") + error.what();
         } catch (...) {
-            if (errorLog_) errorLog_("Error: worker: unknown exception");
+            failure = "Error: worker: unknown exception";
+        }
+        if (!failure.empty() && errorLog_) {
+            try {
+                errorLog_(failure);
+            } catch (...) {
+                // Nothing is left to tell; the worker goes on.
+            }
         }
     }
 }
