@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "pages/main_form.h"
+#include "pages/title_address.h"
 #include "server/run_environment.h"
 #include "web/form.h"
 
@@ -15,7 +16,9 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
               .httpsPort = controller.SSLPort(),
               .certificateFolder = common::programFolder(),
           },
-          controller, pages::createMainForm, frameworkLog, sessionLog_) {}
+          controller, pages::createMainForm, frameworkLog, sessionLog_) {
+    server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
+}
 
 ServerHost::~ServerHost() {
     stop();

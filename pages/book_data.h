@@ -1,23 +1,66 @@
 #pragma once
 
+#include <string>
+
+#include "db/query.h"
+#include "pages/query_field_source.h"
 #include "web/form.h"
 
 namespace web {
 class Button;
-}
+class DataEdit;
+class DataMemo;
+class Image;
+class Label;
+class Link;
+class Rectangle;
+class Region;
+}  // namespace web
 
 namespace pages {
 
 // The details page of one title: everything the catalogue holds about the
-// title the visitor picked, with its cover picture.
+// session's current title (BookID), read afresh at every rendering, with its
+// cover picture and its web link. "zurück" leads back to the page beneath.
 class TfrmBookdata : public web::Form {
   public:
     explicit TfrmBookdata(web::Session& session);
 
-    void btnBackClick();
+    void IWAppFormCreate();
+    void IWAppFormRender();
+    void DSBookDataDataChange();
+    void IWButton1Click();
+
+    web::Region* IWRegion1 = nullptr;
+    web::Region* IWRegion6 = nullptr;
+    web::Image* IWImage1 = nullptr;
+    web::Region* IWRegion2 = nullptr;
+    web::Button* IWButton1 = nullptr;
+    web::Region* IWRegion3 = nullptr;
+    web::Label* lblFT1 = nullptr;
+    web::Label* lblFT2 = nullptr;
+    web::Label* lblFT3 = nullptr;
+    web::Label* IWLabel10 = nullptr;
+    web::Link* IWLink1 = nullptr;
+    web::DataMemo* dbMemoReview = nullptr;
+    web::Rectangle* IWRectangle2 = nullptr;
+    web::Image* IWImage2 = nullptr;
+    web::Rectangle* IWRectangle1 = nullptr;
+    web::Label* lblReader = nullptr;
+    web::DataEdit* IWDBEdit12 = nullptr;
+    web::DataEdit* IWDBEdit13 = nullptr;
+
+    db::Query qryBookData{"qryBookData"};
+    db::Query qryImage{"qryImage"};
+    QueryFieldSource DSBookData{qryBookData};
 
   private:
-    web::Button* btnBack = nullptr;
+    void createControls();
+    // A label and the read-only display of a column beside it.
+    web::Label* addField(const char* label, const char* caption, int labelTop, const char* display,
+                         const char* column, int top, int height = 21);
+    // The cover picture of the current title, when it has one.
+    void loadCoverPicture();
 };
 
 }  // namespace pages

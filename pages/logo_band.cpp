@@ -1,0 +1,31 @@
+#include "pages/logo_band.h"
+
+#include "common/picture.h"
+#include "server/server_controller.h"
+#include "web/form.h"
+#include "web/image.h"
+#include "web/region.h"
+
+namespace pages {
+
+LogoBand addLogoBand(web::Form& page) {
+    LogoBand band{};
+    band.IWRegion1 = page.add<web::Region>("IWRegion1");
+    band.IWRegion1->setAlign(web::Align::Top);
+    band.IWRegion1->setHeight(145);
+    band.IWRegion1->setColor("gainsboro");
+    band.IWRegion6 = band.IWRegion1->add<web::Region>("IWRegion6");
+    band.IWRegion6->setAlign(web::Align::Left);
+    band.IWRegion6->setWidth(132);
+    band.IWImage1 = band.IWRegion6->add<web::Image>("IWImage1");
+    band.IWImage1->setBounds(1, 1, 130, 141);
+    band.IWImage1->setAltText("Logo");
+    return band;
+}
+
+void loadLogo(web::Image& image) {
+    image.setPicture(common::loadPictureFile(server::CurrentServerController()->LogoName()),
+                     "image/jpeg");
+}
+
+}  // namespace pages
