@@ -1,17 +1,198 @@
 #include "pages/user_data.h"
 
+#include "common/md5_hex.h"
+#include "data/statements.h"
+#include "pages/logo_band.h"
+#include "server/server_controller.h"
+#include "server/user_session.h"
 #include "web/button.h"
+#include "web/colors.h"
+#include "web/data_edit.h"
+#include "web/data_picture.h"
+#include "web/edit.h"
+#include "web/image.h"
+#include "web/label.h"
+#include "web/region.h"
+#include "web/session.h"
 
 namespace pages {
+namespace {
 
-TfrmUserdata::TfrmUserdata(web::Session& session) : web::Form(session) {
-    setTitle("Leserdaten");
-    setDesignSize(800, 600);
-    btnBack = add<web::Button>("btnBack", "zurück");
-    btnBack->setBounds(16, 16, 100, 25);
-    btnBack->onClick(this, &TfrmUserdata::btnBackClick);
+constexpr const char* kMismatch = "Passwort und Kontrolle stimmen nicht \u00fcberein.";
+constexpr const char* kNotLoggedIn =
+    "Sie sind nicht mehr angemeldet. Die Daten wurden nicht gespeichert.";
+constexpr const char* kReaderNotFound = "Ihr Leserkonto wurde nicht gefunden.";
+
+web::Region* addRegion(web::Container& parent, const char* name, web::Align align, int size) {
+    auto* region = parent.add<web::Region>(name);
+    region->setAlign(align);
+    if (align == web::Align::Left)
+        region->setWidth(size);
+    else
+        region->setHeight(size);
+    region->setColor("gainsboro");
+    region->setBorder(1, web::color::MenuText);
+    return region;
 }
 
-void TfrmUserdata::btnBackClick() { release(); }
+}  // namespace
+
+TfrmUserdata::TfrmUserdata(web::Session& session) : web::Form(session) {
+    createControls();
+    auto& user = dynamic_cast<server::TIWUserSession&>(*session.userSession());
+    qryUserData.setConnection(&user.ZConnection1);
+    qryUserData.sql().setText(std::string(data::kReaderSelect));
+    data::setReaderUpdate(UpdateUserData);
+    qryUserData.setUpdateObject(&UpdateUserData);
+
+    onCreate(this, &TfrmUserdata::IWAppFormCreate);
+    onShow(this, &TfrmUserdata::IWAppFormShow);
+}
+
+void TfrmUserdata::createControls() {
+    using web::Align;
+    setTitle("Tamrix WEB-OPAC - meine Daten");
+    setDesignSize(490, 377);
+
+    LogoBand band = addLogoBand(*this);
+    IWRegion1 = band.IWRegion1;
+    IWRegion1->setBorder(1, web::color::MenuText);
+    IWRegion6 = band.IWRegion6;
+    IWImage1 = band.IWImage1;
+
+    IWRegion2 = addRegion(*this, "IWRegion2", Align::Bottom, 32);
+    IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
+    IWButton1->setBounds(205, 6, 75, 25);
+    IWButton1->onClick(this, &TfrmUserdata::IWButton1Click);
+
+    IWRegion3 = addRegion(*this, "IWRegion3", Align::Client, 200);
+    edName = addEntry("IWLabel1", "Name", 36, 16, "edName", "LASTNAME");
+    edVorname = addEntry("lblVorname", "Vorname", 57, 43, "edVorname", "FIRSTNAME");
+    edUsername = addEntry("lblUsername", "User-Name", 70, 70, "edUsername", "USERNAME");
+    edPasswort = addEntry("lblPasswort", "Passwort", 57, 97, "edPasswort", "PASSWORD");
+    edPasswort->setPassword(true);
+    edPasswort->onAsyncChange(this, &TfrmUserdata::edPasswortAsyncChange);
+
+    auto* IWLabel2 = IWRegion3->add<web::Label>("IWLabel2", "Passwort-Kontrolle");
+    IWLabel2->setBounds(24, 127, 117, 16);
+    edPWKontrolle = IWRegion3->add<web::PasswordEdit>("edPWKontrolle");
+    edPWKontrolle->setBounds(160, 124, 162, 21);
+    IWLabel2->setFocusControl(edPWKontrolle);
+
+    btnSave = IWRegion3->add<web::Button>("btnSave", "Speichern");
+    btnSave->setBounds(162, 160, 75, 25);
+    btnSave->onClick(this, &TfrmUserdata::btnSaveClick);
+    btnLogout = IWRegion3->add<web::Button>("btnLogout", "Abmelden");
+    btnLogout->setBounds(248, 160, 75, 25);
+    btnLogout->onClick(this, &TfrmUserdata::btnLogoutClick);
+
+    IWDBImage1 = IWRegion3->add<web::DataPicture>("IWDBImage1");
+    IWDBImage1->setBounds(344, 16, 113, 129);
+    IWDBImage1->setAltText("Leserbild");
+    IWDBImage1->bind(DSUserData, "PICTURE");
+}
+
+// A label and the entry of a column beside it, the label 3 pixels lower.
+web::DataEdit* TfrmUserdata::addEntry(const char* label, const char* caption, int labelWidth,
+                                      int top, const char* name, const char* column) {
+    auto* shownLabel = IWRegion3->add<web::Label>(label, caption);
+    shownLabel->setBounds(24, top + 3, labelWidth, 16);
+    auto* entry = IWRegion3->add<web::DataEdit>(name);
+    entry->setBounds(160, top, 162, 21);
+    entry->bind(DSUserData, column);
+    shownLabel->setFocusControl(entry);
+    return entry;
+}
+
+void TfrmUserdata::IWAppFormCreate() {
+    server::TIWUserSession& user = *server::CurrentUserSession();
+    readerId_ = user.UserID;
+    qryUserData.close();
+    qryUserData.paramByName("ReaderID").setAsInteger(readerId_);
+    qryUserData.prepare();
+    qryUserData.open();
+
+    // A reader whose row is gone gets no new one: the page says so and
+    // offers nothing to save.
+    readerFound_ = readerId_ > 0 && !qryUserData.isEmpty();
+    if (readerFound_) {
+        qryUserData.edit();
+        storedPassword_ = qryUserData.fieldByName("PASSWORD").value();
+    } else {
+        for (web::Control* entry : std::initializer_list<web::Control*>{
+                 edName, edVorname, edUsername, edPasswort, edPWKontrolle, btnSave})
+            entry->setEnabled(false);
+        session().showMessage(kReaderNotFound);
+    }
+
+    loadLogo(*IWImage1);
+}
+
+void TfrmUserdata::IWAppFormShow() {
+    server::CurrentUserSession()->PWChange = false;
+}
+
+void TfrmUserdata::edPasswortAsyncChange() {
+    server::CurrentUserSession()->PWChange = true;
+}
+
+void TfrmUserdata::btnSaveClick() {
+    server::TIWUserSession& user = *server::CurrentUserSession();
+    if (user.PWChange) {
+        if (!readerFound_) {
+            session().showMessage(kReaderNotFound);
+            return;
+        }
+        // Only the reader whose record this is may write it.
+        if (user.UserID <= 0 || user.UserID != readerId_) {
+            restoreStoredPassword();
+            session().showMessage(kNotLoggedIn);
+            return;
+        }
+        std::string password = typedPassword();
+        if (password != edPWKontrolle->text()) {
+            restoreStoredPassword();
+            session().showMessage(kMismatch);
+            return;
+        }
+        // An empty password field sets no password: nothing to write.
+        if (!password.empty() && !writeRecord(password)) {
+            readerFound_ = false;
+            session().showMessage(kReaderNotFound);
+            return;
+        }
+        user.PWChange = false;
+    }
+    release();
+}
+
+std::string TfrmUserdata::typedPassword() {
+    db::Field field = qryUserData.fieldByName("PASSWORD");
+    return field.value() == storedPassword_ ? std::string() : field.asString();
+}
+
+void TfrmUserdata::restoreStoredPassword() {
+    qryUserData.fieldByName("PASSWORD").setValue(storedPassword_);
+}
+
+bool TfrmUserdata::writeRecord(const std::string& password) {
+    qryUserData.fieldByName("PASSWORD").setAsString(common::MD5Hex(password));
+    try {
+        qryUserData.post();
+    } catch (...) {
+        // The record stays in edit state; the password must be typed again.
+        restoreStoredPassword();
+        throw;
+    }
+    return qryUserData.rowsAffected() > 0;
+}
+
+void TfrmUserdata::btnLogoutClick() {
+    server::CurrentUserSession()->UserID = 0;
+}
+
+void TfrmUserdata::IWButton1Click() {
+    release();
+}
 
 }  // namespace pages
