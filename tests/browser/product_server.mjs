@@ -47,6 +47,29 @@ export function catalogueFile(titles = 120, seed = 7) {
   return catalogues.get(key);
 }
 
+// Rows of a select on the made catalogue (never on a server's copy, which
+// its server holds open), through isql-fb: one object per row, keyed by the
+// column names in capitals.
+export async function queryCatalogue(sql, { titles = 120, seed = 7 } = {}) {
+  const file = await catalogueFile(titles, seed);
+  const script = `set list on;\n${sql};\n`;
+  const { stdout } = await new Promise((resolve, reject) => {
+    const child = execFile('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', file],
+      { maxBuffer: 64 << 20 }, (error, out, err) => (error ? reject(new Error(err || error.message)) : resolve({ stdout: out })));
+    child.stdin.end(script);
+  });
+  const rows = [];
+  for (const block of stdout.split(/\n\s*\n/)) {
+    const row = {};
+    for (const line of block.split('\n')) {
+      const match = /^(\S+)\s+(.*)$/.exec(line.trimEnd());
+      if (match) row[match[1]] = match[2] === '<null>' ? null : match[2];
+    }
+    if (Object.keys(row).length) rows.push(row);
+  }
+  return rows;
+}
+
 process.on('exit', () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
@@ -74,6 +97,22 @@ async function waitUntilServing(url, child, output, timeoutMs) {
     }
   }
   throw new Error(`the server did not answer within ${timeoutMs} ms:\n${output()}`);
+}
+
+// The texts of the message boxes the page shows once loaded, in order; each
+// is closed with its "OK", which brings the next one.
+export async function boxTexts(page) {
+  return page.evaluate(async () => {
+    const texts = [];
+    for (let box; (box = document.querySelector('dialog.tx-box[open]'));) {
+      texts.push(box.querySelector('.tx-box-text').innerText);
+      await new Promise((resolve) => {
+        box.addEventListener('close', () => setTimeout(resolve, 0), { once: true });
+        box.querySelector('.tx-box-ok').click();
+      });
+    }
+    return texts;
+  });
 }
 
 export async function startProductServer({

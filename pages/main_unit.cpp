@@ -1,0 +1,273 @@
+#include "pages/main_unit.h"
+
+#include "common/picture.h"
+#include "common/upper_case.h"
+#include "data/declared_columns.h"
+#include "pages/book_data.h"
+#include "pages/main_form.h"
+#include "pages/title_filter.h"
+#include "pages/user_data.h"
+#include "server/server_controller.h"
+#include "server/user_session.h"
+#include "web/button.h"
+#include "web/colors.h"
+#include "web/combo_box.h"
+#include "web/data_grid.h"
+#include "web/edit.h"
+#include "web/image.h"
+#include "web/label.h"
+#include "web/link.h"
+#include "web/memo.h"
+#include "web/region.h"
+#include "web/session.h"
+
+namespace pages {
+
+namespace {
+
+// Line feed, then carriage return: the order in which the collected error
+// text has always separated its parts.
+constexpr const char* kLfCr = "\n\r";
+
+std::string databaseNotFound(const std::string& dbName) {
+    return "Die Datenbank wurde unter " + dbName + " nicht gefunden." + kLfCr +
+           "Bitte pr\u00fcfen Sie, ob in der Datei settings.ini im Installationsverzeichnis" +
+           kLfCr + "von Tamrix_WEB der korrekte Pfad zur Datenbank angegeben ist.";
+}
+
+}  // namespace
+
+std::unique_ptr<web::Form> createMainForm(web::Session& session) {
+    return std::make_unique<TfrmBuchliste>(session);
+}
+
+TfrmBuchliste::TfrmBuchliste(web::Session& session) : web::Form(session) {
+    createControls();
+    ZQuery1.setConnection(&userSession().ZConnection1);
+    ZQuery1.setRequiredFields(data::columnNames(data::resultListColumns()));
+    ZQuery2.setConnection(&userSession().ZConnection1);
+
+    onCreate(this, &TfrmBuchliste::IWAppFormCreate);
+    onShow(this, &TfrmBuchliste::IWAppFormShow);
+    onRender(this, &TfrmBuchliste::IWAppFormRender);
+    onDestroy(this, &TfrmBuchliste::IWAppFormDestroy);
+}
+
+TfrmBuchliste::~TfrmBuchliste() = default;
+
+void TfrmBuchliste::createControls() {
+    using web::Align;
+    setTitle("Tamrix WEB-OPAC");
+    setDesignSize(1012, 559);
+
+    IWRegion1 = add<web::Region>("IWRegion1");
+    IWRegion1->setAlign(Align::Top);
+    IWRegion1->setHeight(145);
+    IWRegion1->setColor("gainsboro");
+
+    IWRegion6 = IWRegion1->add<web::Region>("IWRegion6");
+    IWRegion6->setAlign(Align::Left);
+    IWRegion6->setBounds(1, 1, 132, 143);
+    IWImage1 = IWRegion6->add<web::Image>("IWImage1");
+    IWImage1->setBounds(1, 1, 130, 141);
+    IWImage1->setAutoSize(true);
+    IWImage1->setAltText("Logo");
+
+    edFilter = IWRegion1->add<web::Edit>("edFilter");
+    edFilter->setBounds(139, 14, 303, 21);
+    // The hints name the three entries that have no label of their own, for
+    // screen readers as well.
+    edFilter->setHint("Suchbegriff");
+    btnFilter = IWRegion1->add<web::Button>("btnFilter", "Filtern \u00fcber Suchbegriff im Titel");
+    btnFilter->setBounds(446, 15, 238, 25);
+    btnFilter->onClick(this, &TfrmBuchliste::btnFilterClick);
+    IWMemo1 = IWRegion1->add<web::Memo>("IWMemo1");
+    IWMemo1->setBounds(139, 48, 383, 91);
+    IWMemo1->setScrollBars(true, false);
+    IWMemo1->setHint("Filterbedingung");
+    bntSQL = IWRegion1->add<web::Button>("bntSQL", "SQL ausf\u00fchren");
+    bntSQL->setBounds(528, 52, 154, 25);
+    bntSQL->onClick(this, &TfrmBuchliste::bntSQLClick);
+    btnBookDetails = IWRegion1->add<web::Button>("btnBookDetails", "Detailansicht Titel");
+    btnBookDetails->setBounds(530, 83, 154, 25);
+    btnBookDetails->onClick(this, &TfrmBuchliste::btnBookDetailsClick);
+    btnMyReserved = IWRegion1->add<web::Button>("btnMyReserved", "Meine Reservierungen");
+    btnMyReserved->setBounds(699, 52, 154, 25);
+    btnMyReserved->setAnchorRight(true);
+    btnReserve = IWRegion1->add<web::Button>("btnReserve", "reservieren");
+    btnReserve->setBounds(699, 83, 154, 25);
+    btnReserve->setAnchorRight(true);
+    btnDelReserve = IWRegion1->add<web::Button>("btnDelReserve", "Reservierung l\u00f6schen");
+    btnDelReserve->setBounds(699, 114, 154, 25);
+    btnDelReserve->setAnchorRight(true);
+
+    IWRegion4 = IWRegion1->add<web::Region>("IWRegion4");
+    IWRegion4->setAlign(Align::Right);
+    IWRegion4->setBounds(870, 1, 141, 143);
+    IWRegion4->setColor("gainsboro");
+    lblName = IWRegion4->add<web::Label>("lblName", "Benutzername");
+    lblName->setBounds(12, 2, 90, 16);
+    lblName->setHint("Name");
+    edName = IWRegion4->add<web::Edit>("edName");
+    edName->setBounds(12, 19, 121, 21);
+    lblName->setFocusControl(edName);
+    lblPasswort = IWRegion4->add<web::Label>("lblPasswort", "Passwort");
+    lblPasswort->setBounds(12, 40, 57, 16);
+    lblPasswort->setHint("Name");
+    edPasswort = IWRegion4->add<web::PasswordEdit>("edPasswort");
+    edPasswort->setBounds(12, 57, 121, 21);
+    lblPasswort->setFocusControl(edPasswort);
+    btnLogin = IWRegion4->add<web::Button>("btnLogin", "Anmelden");
+    btnLogin->setBounds(38, 84, 75, 25);
+    lblUser = IWRegion4->add<web::Label>("lblUser", "nicht angemeldet");
+    lblUser->setBounds(3, 108, 107, 16);
+    IWLink1 = IWRegion4->add<web::Link>("IWLink1", "meine Daten ");
+    IWLink1->setBounds(3, 122, 135, 17);
+    IWLink1->setEnabled(false);
+    IWLink1->onClick(this, &TfrmBuchliste::IWLink1Click);
+
+    IWRegion3 = add<web::Region>("IWRegion3");
+    IWRegion3->setAlign(Align::Bottom);
+    IWRegion3->setHeight(43);
+    IWRegion3->setColor("gainsboro");
+    iwComboLines = IWRegion3->add<web::ComboBox>("iwComboLines");
+    iwComboLines->setBounds(7, 8, 88, 26);
+    iwComboLines->setHint("Zeilen pro Seite");
+    iwComboLines->setItems({"10", "20", "50", "100", "250", "500", "1000"});
+    iwComboLines->setItemIndex(1);
+    iwComboLines->onChange(this, &TfrmBuchliste::iwComboLinesChange);
+    struct Move {
+        web::Button*& button;
+        const char* name;
+        const char* caption;
+        int left;
+        int width;
+        void (TfrmBuchliste::*handler)();
+    };
+    const Move moves[] = {
+        {btnStart, "btnStart", "|<", 100, 45, &TfrmBuchliste::btnStartClick},
+        {btnBack50, "btnBack50", "<< 100", 150, 55, &TfrmBuchliste::btnBack50Click},
+        {btnBack10, "btnBack10", "< 20", 210, 45, &TfrmBuchliste::btnBack10Click},
+        {btnBack, "btnBack", "< 1", 260, 45, &TfrmBuchliste::btnBackClick},
+        {btnNext, "btnNext", "1 >", 310, 45, &TfrmBuchliste::btnNextClick},
+        {btnNext10, "btnNext10", "20 >", 360, 45, &TfrmBuchliste::btnNext10Click},
+        {btnNext50, "btnNext50", "100 >>", 411, 55, &TfrmBuchliste::btnNext50Click},
+        {btnEnd, "btnEnd", ">|", 470, 45, &TfrmBuchliste::btnEndClick},
+    };
+    for (const Move& move : moves) {
+        move.button = IWRegion3->add<web::Button>(move.name, move.caption);
+        move.button->setBounds(move.left, 8, move.width, 26);
+        move.button->onClick(this, move.handler);
+    }
+
+    IWDBGrid1 = add<web::DataGrid>("IWDBGrid1");
+    IWDBGrid1->setAlign(Align::Client);
+    IWDBGrid1->setBounds(0, 145, 1012, 371);
+    IWDBGrid1->setCaption("Ergebnisliste");
+    IWDBGrid1->setBorder(1);
+    IWDBGrid1->setCellPadding(2);
+    IWDBGrid1->setCellSpacing(0);
+    IWDBGrid1->setTitleColor("skyblue");
+    IWDBGrid1->setCurrentRowColor(web::color::ActiveCaptionGradient);
+    IWDBGrid1->setAlternateRowColor(web::color::Menu);
+    IWDBGrid1->setRowLimit(20);
+    IWDBGrid1->setRowSource(&DataSource1);
+    auto sorts = [this](web::DataGridColumn& column) {
+        column.onTitleClick(this, &TfrmBuchliste::IWDBGrid1Columns0TitleClick);
+    };
+    web::DataGridColumn& title = IWDBGrid1->addColumn("Titel", "TITLE", 400);
+    title.onClick(this, &TfrmBuchliste::IWDBGrid1Columns0Click, "ID");
+    sorts(title);
+    sorts(IWDBGrid1->addColumn("Barcode", "Barcode", 50));
+    sorts(IWDBGrid1->addColumn("Inv.Nr.", "INVENTORYNO", 40));
+    IWDBGrid1->addColumn("Medientyp", "MEDIATYPENAME");
+    sorts(IWDBGrid1->addColumn("R\u00fcckenlabel", "RLabel", 50));
+    IWDBGrid1->addColumn("LESERNAME", "READERNAME");
+    sorts(IWDBGrid1->addColumn("Ausgl. am", "DATE_OUT", 40));
+    sorts(IWDBGrid1->addColumn("AUTORNAME", "AUTHORNAME"));
+    sorts(IWDBGrid1->addColumn("Reserviert bis", "RESERVED_UNTIL"));
+    IWDBGrid1->addColumn("FREETEXT1", "FREETEXT1");
+    IWDBGrid1->addColumn("FREETEXT2", "FREETEXT2");
+    IWDBGrid1->addColumn("FREETEXT3", "FREETEXT3");
+}
+
+server::TIWUserSession& TfrmBuchliste::userSession() const {
+    return dynamic_cast<server::TIWUserSession&>(*session().userSession());
+}
+
+server::TIWServerController& TfrmBuchliste::controller() {
+    return *server::CurrentServerController();
+}
+
+void TfrmBuchliste::log(const std::string& text) {
+    controller().DebugLog(text);
+}
+
+void TfrmBuchliste::IWAppFormCreate() {
+    log("IWAppFormCreate");
+    server::TIWUserSession& user = userSession();
+    user.UserID = 0;
+    user.configureConnection();
+    bError = false;
+    // A page that cannot reach its database is still shown: the first
+    // rendering tells the visitor what went wrong.
+    try {
+        IWImage1->setPicture(common::loadPictureFile(controller().LogoName()), "image/jpeg");
+        user.openConnection();
+        btnMyReserved->setEnabled(false);
+        btnDelReserve->setEnabled(false);
+        btnReserve->setEnabled(false);
+    } catch (const std::exception& error) {
+        bError = true;
+        sError += kLfCr + databaseNotFound(controller().DBName()) + kLfCr + error.what();
+        log(sError);
+    }
+}
+
+void TfrmBuchliste::IWAppFormShow() {
+    log("IWAppFormShow");
+    UpdateLoginState();
+}
+
+void TfrmBuchliste::IWAppFormRender() {
+    log("IWAppFormRender");
+    if (bError || controller().Debug() == "ON") session().showMessage(sError);
+
+    server::TIWUserSession& user = userSession();
+    if (user.Sortierfeld.empty()) {
+        user.Sortierfeld = "b.Title";
+        user.Sortierfolge = " ASC";
+    }
+
+    // The captions of the free-text columns are markup from the settings
+    // table, put into the column titles as they stand.
+    db::Query& settings = user.qrySettings;
+    settings.close();
+    settings.open();
+    IWDBGrid1->column(9).setTitle(settings.fieldByName("FT1Name").asString());
+    IWDBGrid1->column(10).setTitle(settings.fieldByName("FT2Name").asString());
+    IWDBGrid1->column(11).setTitle(settings.fieldByName("FT3Name").asString());
+    settings.close();
+
+    sError.clear();
+    IWMemo1->setText(titleFilterLine(common::upperCase(user.BuchFilter)));
+}
+
+void TfrmBuchliste::IWAppFormDestroy() {}
+
+void TfrmBuchliste::IWDBGrid1Columns0Click(web::DataGridColumn&, const std::string& value) {
+    ZQuery1.locate("ID", value);
+    userSession().BookID = ZQuery1.fieldByName("ID").asInteger();
+    btnBookDetailsClick();
+}
+
+void TfrmBuchliste::btnBookDetailsClick() {
+    log("btnBookDetailsClick");
+    showNew<TfrmBookdata>();
+}
+
+void TfrmBuchliste::IWLink1Click() {
+    showNew<TfrmUserdata>();
+}
+
+}  // namespace pages

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <string>
+
+#include "db/query.h"
+#include "pages/query_row_source.h"
+#include "web/form.h"
+
+namespace web {
+class Button;
+class ComboBox;
+class DataGrid;
+class DataGridColumn;
+class Edit;
+class Image;
+class Label;
+class Link;
+class Memo;
+class PasswordEdit;
+class Region;
+}  // namespace web
+
+namespace server {
+class TIWServerController;
+class TIWUserSession;
+}  // namespace server
+
+namespace pages {
+
+// The catalogue page, first page of every session: the result list in the
+// grid, the title search and the free clause, sorting by a column title,
+// paging, the reader login box and the reservation buttons.
+//
+// The handlers of each concern live in their own files: title_search.cpp,
+// result_paging.cpp, reader_login.cpp and reservations.cpp.
+class TfrmBuchliste : public web::Form {
+  public:
+    explicit TfrmBuchliste(web::Session& session);
+    ~TfrmBuchliste() override;
+
+    // Top band: logo, search, free clause, details and reservation buttons.
+    web::Region* IWRegion1 = nullptr;
+    web::Region* IWRegion6 = nullptr;
+    web::Image* IWImage1 = nullptr;
+    web::Edit* edFilter = nullptr;
+    web::Button* btnFilter = nullptr;
+    web::Memo* IWMemo1 = nullptr;
+    web::Button* bntSQL = nullptr;
+    web::Button* btnBookDetails = nullptr;
+    web::Button* btnMyReserved = nullptr;
+    web::Button* btnReserve = nullptr;
+    web::Button* btnDelReserve = nullptr;
+    // The login box at the top right.
+    web::Region* IWRegion4 = nullptr;
+    web::Label* lblName = nullptr;
+    web::Edit* edName = nullptr;
+    web::Label* lblPasswort = nullptr;
+    web::PasswordEdit* edPasswort = nullptr;
+    web::Button* btnLogin = nullptr;
+    web::Label* lblUser = nullptr;
+    web::Link* IWLink1 = nullptr;
+    // The result list.
+    web::DataGrid* IWDBGrid1 = nullptr;
+    // Bottom band: page size and the eight moves.
+    web::Region* IWRegion3 = nullptr;
+    web::ComboBox* iwComboLines = nullptr;
+    web::Button* btnStart = nullptr;
+    web::Button* btnBack50 = nullptr;
+    web::Button* btnBack10 = nullptr;
+    web::Button* btnBack = nullptr;
+    web::Button* btnNext = nullptr;
+    web::Button* btnNext10 = nullptr;
+    web::Button* btnNext50 = nullptr;
+    web::Button* btnEnd = nullptr;
+
+    // The result list (declared columns: the 66 of the result list) and the
+    // auxiliary query of the login and the reservations, both on the
+    // session's connection.
+    db::Query ZQuery1{"ZQuery1"};
+    db::Query ZQuery2{"ZQuery2"};
+    // The grid's view of ZQuery1: the moves reach the current row through it.
+    QueryRowSource DataSource1{ZQuery1};
+
+    // Set by the creation step when opening the connection or loading the
+    // logo failed; sError holds the collected text until the next rendering.
+    bool bError = false;
+    std::string sError;
+
+    // Page steps.
+    void IWAppFormCreate();
+    void IWAppFormShow();
+    void IWAppFormRender();
+    void IWAppFormDestroy();
+
+    // Ways to the other pages.
+    void IWDBGrid1Columns0Click(web::DataGridColumn& column, const std::string& value);
+    void btnBookDetailsClick();
+    void IWLink1Click();
+
+    // Title search, free clause and sorting.
+    void btnFilterClick();
+    void bntSQLClick();
+    void IWDBGrid1Columns0TitleClick(web::DataGridColumn& column);
+
+    // Paging.
+    void iwComboLinesChange();
+    void btnStartClick();
+    void btnBack50Click();
+    void btnBack10Click();
+    void btnBackClick();
+    void btnNextClick();
+    void btnNext10Click();
+    void btnNext50Click();
+    void btnEndClick();
+
+  private:
+    void createControls();
+    void UpdateLoginState();
+
+    server::TIWUserSession& userSession() const;
+    static server::TIWServerController& controller();
+    static void log(const std::string& text);
+
+    // Closes the result list and gives it the head lines of the result list
+    // statement; the caller adds its condition and order.
+    void startResultList();
+    // "ORDER BY " with the session's sort field and direction.
+    std::string orderLine() const;
+    // The page size chosen in iwComboLines.
+    int pageSize() const;
+    void stepFromFirst(int t);
+    // After a move: BookID names the title of the current row (0 for none).
+    void storeBookID();
+    // The ID of the current row as text; empty when there is no current row.
+    std::string currentTitleId();
+};
+
+}  // namespace pages

@@ -1,0 +1,104 @@
+// The catalogue page of the real program in Chromium: a fresh session, the
+// DEBUG setting, a missing database or logo, and an accessibility scan.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { launchBrowser, openPage, clickAndWait } from './harness.mjs';
+import { boxTexts, startProductServer } from './product_server.mjs';
+
+const require = createRequire(import.meta.url);
+let browser;
+const servers = [];
+
+async function server(options) {
+  const started = await startProductServer(options);
+  servers.push(started);
+  return started;
+}
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const started of servers) await started.stop();
+});
+
+const dataRows = (page) => page.locator('#IWDBGrid1 tbody tr');
+
+test('a fresh session shows an empty list, the filter line and the login state', async () => {
+  const { url } = await server();
+  const page = await openPage(browser, url);
+  assert.deepEqual(await boxTexts(page), []);
+  assert.equal(await dataRows(page).count(), 0);
+  assert.equal(await page.inputValue('#IWMemo1'), "WHERE Upper(b.Title) LIKE '%%'");
+  const titles = await page.locator('#IWDBGrid1 thead th').allInnerTexts();
+  assert.deepEqual(titles.slice(10), ['Standort', 'Signatur', 'Bemerkung']);
+  assert.equal(await page.locator('#lblUser').innerText(), 'nicht angemeldet');
+  for (const id of ['btnMyReserved', 'btnReserve', 'btnDelReserve']) {
+    assert.equal(await page.locator(`#${id}`).isDisabled(), true, id);
+  }
+  assert.equal(await page.locator('#IWLink1').getAttribute('aria-disabled'), 'true');
+  assert.equal(await page.locator('#btnFilter').isDisabled(), false);
+  await page.context().close();
+});
+
+test('DEBUG "ON" shows an empty message box at every answer, "on" does not', async () => {
+  for (const [debug, expected] of [['ON', ['']], ['on', []]]) {
+    const { url } = await server({ debug });
+    const page = await openPage(browser, url);
+    assert.deepEqual(await boxTexts(page), expected, debug);
+    await clickAndWait(page, page.locator('#btnStart'));  // fails: the list is closed
+    assert.deepEqual(await boxTexts(page),
+      ['ZQuery1: Operation bei geschlossener Datenmenge nicht möglich', ...expected], debug);
+    await page.context().close();
+  }
+});
+
+test('a missing database is shown with its path, then the failed settings read', async () => {
+  const started = await server({ missingDatabase: true });
+  const page = await openPage(browser, started.url);
+  const texts = await boxTexts(page);
+  assert.equal(texts.length, 2);
+  const path = `${started.dataDir}/catalogue.fdb`;
+  assert.ok(texts[0].startsWith(
+    `\nDie Datenbank wurde unter ${path} nicht gefunden.\n`
+    + 'Bitte prüfen Sie, ob in der Datei settings.ini im Installationsverzeichnis\n'
+    + 'von Tamrix_WEB der korrekte Pfad zur Datenbank angegeben ist.\n'), texts[0]);
+  assert.ok(texts[0].length > 250, 'the database error follows');
+  const log = await started.debugLog();
+  assert.match(log, /Verbinde zur Datenbank: - DataBase: .*catalogue\.fdb[^]*ZConnection1BeforeConnect\r\n[^\r]*: \n\rDie Datenbank wurde unter /);
+  await page.context().close();
+});
+
+test('a missing logo is reported once and the page works all the same', async () => {
+  const { url } = await server({ missingLogo: true });
+  const page = await openPage(browser, url);
+  const [first] = await boxTexts(page);
+  assert.match(first, /Die Datenbank wurde unter .*catalogue\.fdb nicht gefunden/);
+  assert.match(first, /logo\.jpg/);
+  await page.fill('#edFilter', 'reise');
+  await clickAndWait(page, page.locator('#btnFilter'));
+  assert.deepEqual(await boxTexts(page), [''], 'later answers show an empty box');
+  assert.ok(await dataRows(page).count() > 0);
+  await page.context().close();
+});
+
+test('the catalogue page has no serious or critical accessibility finding', async () => {
+  const { url } = await server();
+  const page = await openPage(browser, url);
+  await page.fill('#edFilter', 'e');
+  await clickAndWait(page, page.locator('#btnFilter'));
+  // The page forbids inline scripts; axe comes in through the protocol.
+  await page.evaluate(readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'));
+  const result = await page.evaluate(async () => window.axe.run(document, {
+    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa'] },
+  }));
+  const problems = result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
