@@ -262,6 +262,7 @@ HttpResponse Application::servePost(const HttpRequest& request) {
     FormValues values = FormValues::parse(request.body);
     std::shared_ptr<Session> session = findSession(request);
     if (!session) return redirectHome();
+    std::string renewedId;
     {
         RequestScope scope(*session);
         if (session->ended_) return redirectHome();
@@ -279,9 +280,15 @@ HttpResponse Application::servePost(const HttpRequest& request) {
                     *session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
             PageDriver::settlePages(*session);
         }
+        if (session->renewIdRequested_) {
+            session->renewIdRequested_ = false;
+            renewedId = registry_.renewId(*session);
+        }
     }
     registry_.touch(*session, Clock::now());
-    return redirectHome();
+    HttpResponse response = redirectHome();
+    if (!renewedId.empty()) response.setHeader("Set-Cookie", cookieFor(renewedId, request.secure));
+    return response;
 }
 
 HttpResponse Application::serveAsync(const HttpRequest& request) {

@@ -52,6 +52,11 @@ class Session {
     // Null when the session has no page yet.
     Form* backToMainForm();
 
+    // Gives the session a new id when the answer to the current post is
+    // sent; the old id (the visitor's old cookie) stops working. A login
+    // calls it, so that an id known before the login is worth nothing after.
+    void renewId() { renewIdRequested_ = true; }
+
     // The first characters of the session id: enough to tell sessions apart
     // in a log, too few to take one over.
     std::string logId() const;
@@ -75,7 +80,8 @@ class Session {
     void end();
     void reportError(const std::exception& error);
 
-    const std::string id_;
+    std::string id_;  // changed only with both the session and the registry locked
+    bool renewIdRequested_ = false;
     mutable std::mutex mutex_;  // held while a request of the session is served
     bool ended_ = false;
     std::chrono::steady_clock::time_point expiry_;  // guarded by the registry

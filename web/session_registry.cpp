@@ -54,6 +54,20 @@ void SessionRegistry::touch(Session& session, Clock::time_point now) {
     session.expiry_ = now + timeout_;
 }
 
+std::string SessionRegistry::renewId(Session& session) {
+    std::lock_guard guard(mutex_);
+    auto it = sessions_.find(session.id_);
+    if (it == sessions_.end() || it->second.get() != &session) return session.id_;
+    std::shared_ptr<Session> kept = std::move(it->second);
+    sessions_.erase(it);
+    std::string id;
+    do id = newSessionId();
+    while (sessions_.count(id));
+    session.id_ = id;
+    sessions_.emplace(std::move(id), std::move(kept));
+    return session.id_;
+}
+
 void SessionRegistry::end(const std::shared_ptr<Session>& session) {
     {
         std::lock_guard guard(mutex_);

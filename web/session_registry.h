@@ -32,6 +32,9 @@ class SessionRegistry {
     // there is none.
     std::shared_ptr<Session> find(std::string_view id, Clock::time_point now);
     void touch(Session& session, Clock::time_point now);
+    // Gives a live session a new id and returns it; the old id finds it no
+    // more. The caller holds the session.
+    std::string renewId(Session& session);
     // Takes a session out and frees it.
     void end(const std::shared_ptr<Session>& session);
 
