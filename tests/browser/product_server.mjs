@@ -12,6 +12,8 @@
 //   debug             value of the DEBUG setting (default 'OFF')
 //   missingDatabase   DBName names a file that does not exist
 //   missingLogo       the logo setting names a file that does not exist
+//   sql               statements run on this server's copy of the catalogue
+//                     before it starts (test titles, pictures, links)
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
 import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -47,17 +49,22 @@ export function catalogueFile(titles = 120, seed = 7) {
   return catalogues.get(key);
 }
 
+// Runs an isql-fb script on a catalogue file as its owner; stops at the
+// first failing statement. Returns what isql printed.
+function runIsql(file, script) {
+  return new Promise((resolve, reject) => {
+    const child = execFile('isql-fb', ['-q', '-bail', '-ch', 'UTF8', '-user', 'SYSDBA', file],
+      { maxBuffer: 64 << 20 }, (error, out, err) => (error ? reject(new Error(err || error.message)) : resolve(out)));
+    child.stdin.end(script);
+  });
+}
+
 // Rows of a select on the made catalogue (never on a server's copy, which
 // its server holds open), through isql-fb: one object per row, keyed by the
 // column names in capitals.
 export async function queryCatalogue(sql, { titles = 120, seed = 7 } = {}) {
   const file = await catalogueFile(titles, seed);
-  const script = `set list on;\n${sql};\n`;
-  const { stdout } = await new Promise((resolve, reject) => {
-    const child = execFile('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', file],
-      { maxBuffer: 64 << 20 }, (error, out, err) => (error ? reject(new Error(err || error.message)) : resolve({ stdout: out })));
-    child.stdin.end(script);
-  });
+  const stdout = await runIsql(file, `set list on;\n${sql};\n`);
   const rows = [];
   for (const block of stdout.split(/\n\s*\n/)) {
     const row = {};
@@ -121,6 +128,7 @@ export async function startProductServer({
   debug = 'OFF',
   missingDatabase = false,
   missingLogo = false,
+  sql = [],
   timeoutMs = 30000,
 } = {}) {
   const dataDir = await mkdtemp(path.join(tmpdir(), 'tamrix-data-'));
@@ -130,6 +138,7 @@ export async function startProductServer({
 
   const catalogue = path.join(dataDir, 'catalogue.fdb');
   if (!missingDatabase) await copyFile(await catalogueFile(titles, seed), catalogue);
+  if (sql.length) await runIsql(catalogue, `${sql.join(';\n')};\ncommit;\n`);
 
   const port = await freePort();
   const sslPort = await freePort();
