@@ -119,6 +119,7 @@ void TfrmBuchliste::createControls() {
     lblPasswort->setFocusControl(edPasswort);
     btnLogin = IWRegion4->add<web::Button>("btnLogin", "Anmelden");
     btnLogin->setBounds(38, 84, 75, 25);
+    btnLogin->onClick(this, &TfrmBuchliste::btnLoginClick);
     lblUser = IWRegion4->add<web::Label>("lblUser", "nicht angemeldet");
     lblUser->setBounds(3, 108, 107, 16);
     IWLink1 = IWRegion4->add<web::Link>("IWLink1", "meine Daten ");

@@ -113,6 +113,9 @@ class TfrmBuchliste : public web::Form {
     void btnNext50Click();
     void btnEndClick();
 
+    // Reader login.
+    void btnLoginClick();
+
   private:
     void createControls();
     void UpdateLoginState();

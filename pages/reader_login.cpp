@@ -1,13 +1,82 @@
-// The reader login box: who is logged in, and the controls that need a
-// logged-in reader.
+// The reader login: the look-up in the readers table, and the login box
+// that shows who is logged in and enables what needs a logged-in reader.
+#include "common/adsi.h"
+#include "common/md5_hex.h"
+#include "common/upper_case.h"
 #include "pages/main_unit.h"
 #include "server/user_session.h"
 #include "web/button.h"
 #include "web/edit.h"
 #include "web/label.h"
 #include "web/link.h"
+#include "web/session.h"
 
 namespace pages {
+
+namespace {
+
+// Both statements keep their select list and compare upper(username) with
+// an upper-cased name as text; the name and the digest are parameters. The
+// cast gives the name room for any length (a parameter would otherwise take
+// the column's length and a longer name would fail instead of not matching).
+constexpr const char* kNameAndPassword =
+    "select id, lastname, firstname from readers where upper(username)=cast(? as varchar(8191))"
+    " AND Password = ?";
+constexpr const char* kAccount =
+    "select id, lastname, firstname from readers where upper(username)=cast(? as varchar(8191))";
+
+}  // namespace
+
+void TfrmBuchliste::btnLoginClick() {
+    log("btnLoginClick");
+    // The server account's name logs in without a password, but only a
+    // visitor at the server machine itself: for anyone else it is empty.
+    common::TADSI directory;
+    const std::string account =
+        session().isLocalPeer() ? directory.CurrentUserName() : std::string();
+    const std::string accountUpper = common::upperCase(account);
+    // The password is never logged.
+    log("ADSI_UserName= " + account + "    edName.Text= " + edName->text());
+
+    ZQuery2.close();
+    ZQuery2.sql().clear();
+    const std::string digest = common::MD5Hex(edPasswort->text());
+    const std::string& name = edName->text();
+
+    int rows = 0;
+    if (!name.empty() && (!edPasswort->text().empty() || accountUpper.empty())) {
+        ZQuery2.sql().add(kNameAndPassword);
+        ZQuery2.params().at(0).setAsString(common::upperCase(name));
+        ZQuery2.params().at(1).setAsString(digest);
+        ZQuery2.open();
+        rows = ZQuery2.recordCount();
+    } else if (!accountUpper.empty()) {
+        ZQuery2.sql().add(kAccount);
+        ZQuery2.params().at(0).setAsString(accountUpper);
+        ZQuery2.open();
+        rows = ZQuery2.recordCount();
+    }
+    // With an empty account name the account statement would find a reader
+    // without a user name: that is no login, so it is not run at all.
+
+    server::TIWUserSession& user = userSession();
+    if (rows == 1) {
+        user.UserID = ZQuery2.fieldByName("id").asInteger();
+        user.UserName = ZQuery2.fieldByName("firstname").asString() + " " +
+                        ZQuery2.fieldByName("lastname").asString();
+        UpdateLoginState();
+        session().showNotification("Sie wurden erfolgreich angemeldet");
+        log("Login OK");
+        // A session id known before the login is worth nothing after it.
+        session().renewId();
+    } else {
+        user.UserID = 0;
+        session().showMessage("Ung\u00fcltiger Benutzername oder falsches Passwort");
+        log("Logi fails");
+        UpdateLoginState();
+    }
+    ZQuery2.close();
+}
 
 void TfrmBuchliste::UpdateLoginState() {
     const server::TIWUserSession& user = userSession();

@@ -1,21 +1,10 @@
 // Searching, sorting, the free clause and paging on the real catalogue page.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, clickAndWait, waitUntilReady } from './harness.mjs';
-import { boxTexts, queryCatalogue, startProductServer } from './product_server.mjs';
+import { openPage, clickAndWait, waitUntilReady } from './harness.mjs';
+import { boxTexts, queryCatalogue, serverAndBrowserForTests } from './product_server.mjs';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startProductServer();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const shared = serverAndBrowserForTests();
 
 const titlesShown = (page) => page.locator('#IWDBGrid1 tbody tr td:nth-child(2)').allInnerTexts();
 const memo = (page) => page.inputValue('#IWMemo1');
@@ -37,7 +26,7 @@ test('a lower-case term with an umlaut finds the titles in upper case', async ()
   const expected = (await queryCatalogue(
     "select title from books where upper(title) like '%MÜHLE%' order by title")).map((r) => r.TITLE);
   assert.ok(expected.length > 0);
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   await search(page, 'mühle');
   assert.deepEqual(await titlesShown(page), expected);
   assert.equal(await memo(page), "WHERE Upper(b.Title) LIKE '%MÜHLE%'");
@@ -45,7 +34,7 @@ test('a lower-case term with an umlaut finds the titles in upper case', async ()
 });
 
 test('a term with an apostrophe works, and so does its memo line', async () => {
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   await search(page, "o'neill");
   assert.deepEqual(await boxTexts(page), []);
   assert.deepEqual(await titlesShown(page), []);
@@ -58,14 +47,14 @@ test('a term with an apostrophe works, and so does its memo line', async () => {
 test('an ISBN finds its title', async () => {
   const [{ ISBN: isbn, TITLE: title }] = await queryCatalogue(
     'select first 1 isbn, title from books where isbn is not null order by id');
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   await search(page, isbn);
   assert.ok((await titlesShown(page)).includes(title));
   await page.context().close();
 });
 
 test('column titles sort descending first, then switch direction', async () => {
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   await search(page, 'reise');
   const found = await titlesShown(page);
   assert.ok(found.length > 2);
@@ -81,7 +70,7 @@ test('column titles sort descending first, then switch direction', async () => {
 });
 
 test('a free clause runs, then the memo shows the search line again', async () => {
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   await search(page, 'reise');
   await page.fill('#IWMemo1', 'WHERE b.ID < 4');
   await clickAndWait(page, page.locator('#bntSQL'));
@@ -97,7 +86,7 @@ test('a free clause runs, then the memo shows the search line again', async () =
 });
 
 test('paging buttons and the page size move through the list', async () => {
-  const page = await openPage(browser, server.url);
+  const page = await openPage(shared.browser, shared.server.url);
   await search(page, '');
   assert.deepEqual(await gridState(page), { current: 1, drawn: 20 });
   await clickAndWait(page, page.locator('#btnNext10'));     // row 21

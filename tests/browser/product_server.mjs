@@ -22,7 +22,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { binary, freePort } from './harness.mjs';
+import { before, after } from 'node:test';
+import { binary, freePort, launchBrowser } from './harness.mjs';
 
 const run = promisify(execFile);
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -183,4 +184,20 @@ export async function startProductServer({
       await rm(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+// One program and one headless Chromium for all tests of a file: started
+// before the first test, ended after the last. Returns an object whose
+// `server` and `browser` are set once the tests run.
+export function serverAndBrowserForTests(options) {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await startProductServer(options);
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.stop();
+  });
+  return shared;
 }
