@@ -94,12 +94,15 @@ void TfrmBuchliste::createControls() {
     btnMyReserved = IWRegion1->add<web::Button>("btnMyReserved", "Meine Reservierungen");
     btnMyReserved->setBounds(699, 52, 154, 25);
     btnMyReserved->setAnchorRight(true);
+    btnMyReserved->onClick(this, &TfrmBuchliste::btnMyReservedClick);
     btnReserve = IWRegion1->add<web::Button>("btnReserve", "reservieren");
     btnReserve->setBounds(699, 83, 154, 25);
     btnReserve->setAnchorRight(true);
+    btnReserve->onClick(this, &TfrmBuchliste::btnReserveClick);
     btnDelReserve = IWRegion1->add<web::Button>("btnDelReserve", "Reservierung l\u00f6schen");
     btnDelReserve->setBounds(699, 114, 154, 25);
     btnDelReserve->setAnchorRight(true);
+    btnDelReserve->onClick(this, &TfrmBuchliste::btnDelReserveClick);
 
     IWRegion4 = IWRegion1->add<web::Region>("IWRegion4");
     IWRegion4->setAlign(Align::Right);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/query.h"
@@ -116,6 +118,11 @@ class TfrmBuchliste : public web::Form {
     // Reader login.
     void btnLoginClick();
 
+    // Reservations.
+    void btnReserveClick();
+    void btnMyReservedClick();
+    void btnDelReserveClick();
+
   private:
     void createControls();
     void UpdateLoginState();
@@ -134,8 +141,9 @@ class TfrmBuchliste : public web::Form {
     void stepFromFirst(int t);
     // After a move: BookID names the title of the current row (0 for none).
     void storeBookID();
-    // The ID of the current row as text; empty when there is no current row.
-    std::string currentTitleId();
+    // The ID of the result list's current row; none when the list is closed
+    // or empty.
+    std::optional<std::int32_t> currentTitleId();
 };
 
 }  // namespace pages

@@ -34,10 +34,10 @@ void TfrmBuchliste::storeBookID() {
     userSession().BookID = DataSource1.dataSet().fieldByName("ID").asInteger();
 }
 
-std::string TfrmBuchliste::currentTitleId() {
+std::optional<std::int32_t> TfrmBuchliste::currentTitleId() {
     db::Query& list = DataSource1.dataSet();
-    if (!list.isOpen() || list.recNo() == 0) return {};
-    return list.fieldByName("ID").asString();
+    if (!list.isOpen() || list.recNo() == 0) return std::nullopt;
+    return list.fieldByName("ID").asInteger();
 }
 
 // Makes row t current by stepping forward from the first row (no step for
