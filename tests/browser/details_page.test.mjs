@@ -3,15 +3,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { createServer } from 'node:http';
 import { once } from 'node:events';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { accessibilityProblems } from './accessibility.mjs';
 import { launchBrowser, openPage, clickAndWait, waitUntilReady } from './harness.mjs';
 import { boxTexts, queryCatalogue, startProductServer } from './product_server.mjs';
 
-const require = createRequire(import.meta.url);
 const logo = readFileSync(path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../data/demo/logo.jpg'));
 
 // A JPEG whose frame header claims 65535 × 65535 pixels, one cut short in
@@ -216,14 +215,6 @@ test('"zurück" returns to the catalogue page and runs its show step', async () 
 test('the details page passes an accessibility scan', async () => {
   const page = await openPage(browser, server.url);
   await openTitle(page, 1);
-  // The page forbids inline scripts; axe comes in through the protocol.
-  await page.evaluate(readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'));
-  const result = await page.evaluate(async () => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa'] },
-  }));
-  const problems = result.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await accessibilityProblems(page), []);
   await page.context().close();
 });
