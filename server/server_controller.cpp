@@ -97,6 +97,15 @@ void TIWServerController::readSettings() {
 
     DebugLog("Port = " + std::to_string(port_));
     DebugLog("Logo = " + logoName_);
+
+    // Last, so that a wrong entry costs only itself: requests through the
+    // proxy then count as remote.
+    try {
+        trustedProxies_ =
+            web::TrustedProxies::parse(ini.readString("Network", "TrustedProxies", ""));
+    } catch (const common::ConvertError& error) {
+        throw common::ConvertError(std::string("[Network] TrustedProxies: ") + error.what());
+    }
 }
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {

@@ -62,6 +62,8 @@ class TIWServerController : public web::ServerEvents {
     const std::string& LogoName() const { return logoName_; }
     const std::string& DBUser() const { return dbUser_; }
     const std::string& DBPassword() const { return dbPassword_; }
+    // [Network] TrustedProxies: the reverse proxies that may name the visitor.
+    const web::TrustedProxies& TrustedProxies() const { return trustedProxies_; }
 
     const ControllerFolders& folders() const { return folders_; }
     const std::filesystem::path& debugLogPath() const { return debugLog_.path(); }
@@ -94,6 +96,7 @@ class TIWServerController : public web::ServerEvents {
     std::string logoName_;
     std::string dbUser_ = "TAMRIX";
     std::string dbPassword_ = "KupW7342#";
+    web::TrustedProxies trustedProxies_;
 };
 
 // The controller of the process: the one created last and still alive.

@@ -108,7 +108,17 @@ void Application::addPageRoute(std::string prefix, PageRoute open) {
     pageRoutes_.emplace_back(std::move(prefix), std::move(open));
 }
 
-HttpResponse Application::handle(const HttpRequest& request) {
+void Application::addPlainRoute(std::string path, PlainRoute answer) {
+    plainRoutes_.emplace_back(std::move(path), std::move(answer));
+}
+
+HttpResponse Application::handle(const HttpRequest& received) {
+    // From here on the request names the visitor, not the proxy before it.
+    HttpRequest request = received;
+    ClientOrigin origin = trustedProxies_.originOf(received);
+    request.peerAddress = std::move(origin.address);
+    request.secure = origin.secure;
+    request.localPeer = origin.local;
     HttpResponse response;
     try {
         response = route(request);
@@ -143,6 +153,10 @@ HttpResponse Application::route(const HttpRequest& request) {
         if (read) return servePicture(request, path.substr(5));
     } else if (findClientAsset(path)) {
         if (read) return serveAsset(request, path);
+    } else if (auto plain = std::find_if(plainRoutes_.begin(), plainRoutes_.end(),
+                                         [path](const auto& r) { return path == r.first; });
+               plain != plainRoutes_.end()) {
+        if (read) return plain->second(request);
     } else {
         auto route = std::find_if(pageRoutes_.begin(), pageRoutes_.end(), [path](const auto& r) {
             return path.substr(0, r.first.size()) == r.first;
@@ -169,6 +183,7 @@ std::shared_ptr<Session> Application::findSession(const HttpRequest& request) {
 
 void Application::enter(Session& session, const HttpRequest& request) {
     session.peerAddress_ = request.peerAddress;
+    session.localPeer_ = request.localPeer;
     session.secure_ = request.secure;
     std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
     sessionLog_.append("Request " + session.logId() + " " + request.method + " " +
@@ -190,6 +205,7 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
     {
         RequestScope scope(*session);
         session->peerAddress_ = request.peerAddress;
+        session->localPeer_ = request.localPeer;
         session->secure_ = request.secure;
         try {
             session->userSession_ = events_.newSession(*session);

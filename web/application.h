@@ -28,6 +28,7 @@ class SessionRegistry;
 //   GET  /img/<page>/<control> a picture of one of the session's pages
 //   GET  /assets/…             the script and the stylesheet
 //   GET  <prefix>…             a page address the product added
+//   GET  <path>                an address answered without a session
 class Application {
   public:
     Application(SessionRegistry& registry, ServerEvents& events, MainFormFactory mainForm,
@@ -39,6 +40,12 @@ class Application {
     // visitor's current page. Errors of open go to the error report. Add
     // routes before the first request.
     void addPageRoute(std::string prefix, PageRoute open);
+    // Adds an address that GET and HEAD of exactly this path answer without
+    // finding or starting a session. Add it before the first request.
+    void addPlainRoute(std::string path, PlainRoute answer);
+    // The proxies whose forwarding headers name the visitor; before the
+    // first request.
+    void setTrustedProxies(TrustedProxies proxies) { trustedProxies_ = std::move(proxies); }
 
     HttpResponse handle(const HttpRequest& request);
 
@@ -68,6 +75,8 @@ class Application {
     ServerEvents& events_;
     MainFormFactory mainForm_;
     std::vector<std::pair<std::string, PageRoute>> pageRoutes_;
+    std::vector<std::pair<std::string, PlainRoute>> plainRoutes_;
+    TrustedProxies trustedProxies_;
     common::Utf16LogFile& frameworkLog_;
     common::Utf16LogFile& sessionLog_;
 };

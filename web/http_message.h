@@ -19,6 +19,13 @@ struct HttpRequest {
     std::string body;
     std::string peerAddress;
     bool secure = false;
+    // X-Forwarded-For (its lines joined by ",") and X-Forwarded-Proto: what
+    // a reverse proxy says of the visitor; believed only from a trusted one.
+    std::string forwardedFor;
+    std::string forwardedProto;
+    // Set by the application from the above: the visitor sits at the
+    // server machine itself.
+    bool localPeer = false;
 };
 
 struct HttpResponse {

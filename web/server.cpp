@@ -35,7 +35,9 @@ struct Server::Impl {
           frameworkLog(framework),
           sessionLog(sessions),
           registry(settings.sessionTimeout, settings.maxSessions),
-          application(registry, events, std::move(mainForm), framework, sessions) {}
+          application(registry, events, std::move(mainForm), framework, sessions) {
+        application.setTrustedProxies(settings.trustedProxies);
+    }
 
     void handle(HttpRequest request, Reply reply) {
         auto job = [this, request = std::move(request), reply]() {
@@ -82,6 +84,10 @@ Server::~Server() {
 
 void Server::addPageRoute(std::string prefix, PageRoute open) {
     impl_->application.addPageRoute(std::move(prefix), std::move(open));
+}
+
+void Server::addPlainRoute(std::string path, PlainRoute answer) {
+    impl_->application.addPlainRoute(std::move(path), std::move(answer));
 }
 
 std::vector<std::string> Server::start() {

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "web/http_message.h"
+#include "web/trusted_proxies.h"
+
 namespace common {
 class Utf16LogFile;
 }
@@ -41,6 +44,10 @@ using MainFormFactory = std::function<std::unique_ptr<Form>(Session&)>;
 // Application::addPageRoute); rest is the address after the route's prefix.
 using PageRoute = std::function<void(Session& session, std::string_view rest)>;
 
+// Answers a request without a session (a health probe, for instance); runs
+// on a worker thread.
+using PlainRoute = std::function<HttpResponse(const HttpRequest& request)>;
+
 struct ServerSettings {
     int httpPort = 0;
     int httpsPort = 443;
@@ -67,6 +74,9 @@ struct ServerSettings {
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyLimit = 1024 * 1024;
     std::size_t maxConnections = 2000;
+    // Reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are
+    // believed; nobody's by default.
+    TrustedProxies trustedProxies;
 };
 
 // The stand-alone HTTP and HTTPS server with the session registry.
@@ -80,6 +90,9 @@ class Server {
 
     // Adds a page address of the product; before start().
     void addPageRoute(std::string prefix, PageRoute open);
+    // Adds an address answered without a session (GET and HEAD of exactly
+    // this path); before start().
+    void addPlainRoute(std::string path, PlainRoute answer);
 
     // Starts the HTTP listener, then the HTTPS listener. A listener that
     // cannot start (port in use or out of range, certificate missing) is

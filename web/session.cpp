@@ -1,9 +1,5 @@
 #include "web/session.h"
 
-#include <arpa/inet.h>
-
-#include <cstring>
-
 #include "web/form.h"
 #include "web/user_session_base.h"
 
@@ -47,16 +43,6 @@ void Session::end() {
 
 Session* Session::current() {
     return currentSession;
-}
-
-bool Session::isLocalPeer() const {
-    unsigned char address[16];
-    if (inet_pton(AF_INET, peerAddress_.c_str(), address) == 1) return address[0] == 127;
-    if (inet_pton(AF_INET6, peerAddress_.c_str(), address) != 1) return false;
-    static const unsigned char loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    static const unsigned char v4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::memcmp(address, loopback, 16) == 0) return true;
-    return std::memcmp(address, v4Mapped, 12) == 0 && address[12] == 127;
 }
 
 void Session::showMessage(std::string text) {

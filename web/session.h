@@ -32,8 +32,9 @@ class Session {
 
     // Address of the visitor's computer, as seen in the current request.
     const std::string& peerAddress() const { return peerAddress_; }
-    // True when the visitor sits at the server machine itself (loopback).
-    bool isLocalPeer() const;
+    // True when the visitor sits at the server machine itself (loopback),
+    // also behind a trusted reverse proxy (see TrustedProxies).
+    bool isLocalPeer() const { return localPeer_; }
     // True when the current request came over HTTPS.
     bool isSecure() const { return secure_; }
 
@@ -94,6 +95,7 @@ class Session {
     int renderedFormId_ = 0;  // the page of the last answer
     std::vector<Message> messages_;
     std::string peerAddress_;
+    bool localPeer_ = false;
     bool secure_ = false;
     std::function<void(Session&, const std::exception&)> errorReport_;
 };

@@ -43,6 +43,12 @@ HttpRequest toRequest(http::request<http::string_body>&& message, std::string pe
     request.origin = std::string(message[http::field::origin]);
     request.fetchSite = std::string(message["Sec-Fetch-Site"]);
     request.acceptEncoding = std::string(message[http::field::accept_encoding]);
+    auto [first, last] = message.equal_range("X-Forwarded-For");
+    for (auto field = first; field != last; ++field) {
+        if (!request.forwardedFor.empty()) request.forwardedFor += ',';
+        request.forwardedFor += std::string(field->value());
+    }
+    request.forwardedProto = std::string(message["X-Forwarded-Proto"]);
     request.body = std::move(message.body());
     request.peerAddress = std::move(peer);
     request.secure = secure;

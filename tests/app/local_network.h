@@ -41,8 +41,10 @@ inline int freePort() {
     return LocalListener().port();
 }
 
-// Sends one HTTP/1.1 GET to 127.0.0.1 and returns the whole answer.
-inline std::string httpGet(int port, const std::string& target) {
+// Sends one HTTP/1.1 request to 127.0.0.1, with extra header lines each
+// ending in CR LF, and returns the whole answer.
+inline std::string httpRequest(int port, const std::string& method, const std::string& target,
+                               const std::string& headers = "") {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -53,14 +55,20 @@ inline std::string httpGet(int port, const std::string& target) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string answer;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        std::string request =
-            "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+        std::string request = method + " " + target +
+                              " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" + headers +
+                              "\r\n";
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[4096];
         for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
     }
     ::close(fd);
     return answer;
+}
+
+// Sends one HTTP/1.1 GET to 127.0.0.1 and returns the whole answer.
+inline std::string httpGet(int port, const std::string& target) {
+    return httpRequest(port, "GET", target);
 }
 
 }  // namespace testsupport
