@@ -7,17 +7,31 @@
 #include "web/form.h"
 
 namespace app {
+namespace {
+
+web::ServerSettings serverSettings(const server::TIWServerController& controller) {
+    web::ServerSettings settings;
+    settings.httpPort = controller.Port();
+    settings.httpsPort = controller.SSLPort();
+    settings.certificateFolder = common::programFolder();
+    settings.trustedProxies = controller.TrustedProxies();
+    return settings;
+}
+
+}  // namespace
 
 ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16LogFile& frameworkLog)
     : sessionLog_(server::sessionLogPath()),
-      server_(
-          web::ServerSettings{
-              .httpPort = controller.Port(),
-              .httpsPort = controller.SSLPort(),
-              .certificateFolder = common::programFolder(),
-          },
-          controller, pages::createMainForm, frameworkLog, sessionLog_) {
+      health_([&controller](std::string* error) { return checkDatabase(controller, error); },
+              [&frameworkLog](bool reachable, const std::string& error) {
+                  frameworkLog.append(reachable ? "Health: database reachable again"
+                                                : "Health: database not reachable: " + error);
+              }),
+      server_(serverSettings(controller), controller, pages::createMainForm, frameworkLog,
+              sessionLog_) {
     server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
+    server_.addPlainRoute("/healthz",
+                          [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }
 
 ServerHost::~ServerHost() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/health_check.h"
 #include "common/utf16_log_file.h"
 #include "server/server_controller.h"
 #include "web/server.h"
@@ -11,7 +12,8 @@ namespace app {
 
 // The framework's stand-alone HTTP and HTTPS server for the controller: its
 // ports from the settings, the certificates and the session log in the
-// program folder, the catalogue page as every session's first page.
+// program folder, the catalogue page as every session's first page, the
+// trusted proxies from the settings and the health address /healthz.
 class ServerHost {
   public:
     ServerHost(server::TIWServerController& controller, common::Utf16LogFile& frameworkLog);
@@ -23,6 +25,7 @@ class ServerHost {
 
   private:
     common::Utf16LogFile sessionLog_;
+    DatabaseHealth health_;
     web::Server server_;
 };
 
