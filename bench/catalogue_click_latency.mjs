@@ -65,9 +65,12 @@ try {
   await visitor.load();
   const terms = ['e', 'reise', 'geheimnis', 'mühle', 'zeit', 'nichts da'];
   const results = { search: [], move: [], pageSize: [] };
+  const byTerm = new Map(terms.map((term) => [term, []]));
   for (let i = 0; i < rounds; ++i) {
-    // A search whose first block is drawn from a list of many rows.
-    results.search.push(await timed(() => visitor.click('btnFilter', { edFilter: terms[i % terms.length] })));
+    const term = terms[i % terms.length];
+    const ms = await timed(() => visitor.click('btnFilter', { edFilter: term }));
+    results.search.push(ms);
+    byTerm.get(term).push(ms);
   }
   await visitor.click('btnFilter', { edFilter: 'e' });
   const moves = ['btnNext10', 'btnNext', 'btnBack', 'btnNext50', 'btnBack10', 'btnBack50'];
@@ -80,6 +83,7 @@ try {
   const endMove = await timed(() => visitor.click('btnEnd'));
   console.log(`catalogue of ${titles} titles, loopback HTTP, one visitor`);
   console.log(`search:           ${summary(results.search)}`);
+  for (const [term, samples] of byTerm) console.log(`  '${term}': ${summary(samples)}`);
   console.log(`paging move:      ${summary(results.move)}`);
   console.log(`page-size change: ${summary(results.pageSize)}`);
   console.log(`end move (fetches the whole list of 'e'): ${endMove.toFixed(1)} ms`);
