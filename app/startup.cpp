@@ -29,7 +29,8 @@ constexpr const char* kAdministratorNote =
 
 ServiceUnit serviceUnit() {
     ServiceUnit unit{TIWServerController::AppName, TIWServerController::Description,
-                     common::programFolder() / common::programName(), std::nullopt};
+                     common::programFolder() / common::programName(), std::nullopt,
+                     serviceAccount()};
     const char* dataFolder = std::getenv("TAMRIX_DATA_DIR");
     if (dataFolder && *dataFolder) unit.dataFolder = fs::absolute(dataFolder);
     return unit;

@@ -1,6 +1,7 @@
 #include "app/systemd_service.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,6 +75,11 @@ void reloadSystemd() {
 
 }  // namespace
 
+std::optional<std::string> serviceAccount() {
+    if (!getpwnam(kServiceAccount)) return std::nullopt;
+    return std::string(kServiceAccount);
+}
+
 fs::path unitFolder() {
     const char* folder = std::getenv("TAMRIX_SYSTEMD_DIR");
     return folder && *folder ? fs::path(folder) : fs::path("/etc/systemd/system");
@@ -93,6 +99,16 @@ std::string unitFileText(const ServiceUnit& unit) {
         quotedValue(unit.binary.string(), true) +
         "\n"
         "Restart=on-failure\n";
+    if (unit.user) {
+        // An account name never needs quoting; refuse anything else.
+        if (unit.user->empty() ||
+            unit.user->find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") !=
+                std::string::npos)
+            throw common::Error("Unzul\u00e4ssiger Kontoname: " + *unit.user);
+        // Not root: port 443 needs the one capability.
+        text += "User=" + *unit.user + "\nAmbientCapabilities=CAP_NET_BIND_SERVICE\n" +
+                "NoNewPrivileges=true\n";
+    }
     if (unit.dataFolder) {
         text +=
             "Environment=" + quotedValue("TAMRIX_DATA_DIR=" + unit.dataFolder->string(), false) +

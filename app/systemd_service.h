@@ -13,7 +13,15 @@ struct ServiceUnit {
     std::string description;                          // "WEB-OPAC für Morvak Tamrix"
     std::filesystem::path binary;                     // absolute path of the program to start
     std::optional<std::filesystem::path> dataFolder;  // passed as TAMRIX_DATA_DIR when set
+    std::optional<std::string> user;                  // the account it runs as; root when not set
 };
+
+// The account that the Debian package makes for the service.
+constexpr const char* kServiceAccount = "tamrix-web";
+
+// kServiceAccount when this machine has that account, so that a unit
+// written by INSTALL runs as the packaged service does.
+std::optional<std::string> serviceAccount();
 
 // The folder of the unit files: $TAMRIX_SYSTEMD_DIR when set and not empty,
 // otherwise /etc/systemd/system.

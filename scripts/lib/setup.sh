@@ -7,6 +7,7 @@ APT_PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   googletest libgtest-dev libgmock-dev
   nodejs npm chromium openssl
+  nginx-light
 )
 
 as_root() {
@@ -16,7 +17,11 @@ as_root() {
 ensure_packages() {
   local missing=()
   for package in "${APT_PACKAGES[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' && continue
+    # A nodejs package of another origin brings its own npm, which Debian's
+    # npm package conflicts with.
+    if [ "$package" = npm ] && command -v npm >/dev/null; then continue; fi
+    missing+=("$package")
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"

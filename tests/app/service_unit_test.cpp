@@ -15,7 +15,7 @@ using testsupport::readFile;
 
 TEST(ServiceUnit, QuotesPathsSoTheyAreTakenLiterally) {
     app::ServiceUnit unit{"Tamrix_WEB", "WEB-OPAC f\u00fcr Morvak Tamrix",
-                          "/opt/my \"web\"/50%/$HOME\\bin", fs::path("/srv/data %h")};
+                          "/opt/my \"web\"/50%/$HOME\\bin", fs::path("/srv/data %h"), std::nullopt};
     std::string text = app::unitFileText(unit);
     EXPECT_NE(text.find("Description=WEB-OPAC f\u00fcr Morvak Tamrix\n"), std::string::npos);
     EXPECT_NE(text.find("Type=notify\n"), std::string::npos);
@@ -30,6 +30,25 @@ TEST(ServiceUnit, QuotesPathsSoTheyAreTakenLiterally) {
     EXPECT_EQ(app::unitFileText(unit).find("Environment="), std::string::npos);
     unit.binary = "/opt/evil\nExecStartPre=/bin/sh";
     EXPECT_THROW(app::unitFileText(unit), common::Error);
+}
+
+TEST(ServiceUnit, RunsAsTheServiceAccountWhenGivenOne) {
+    app::ServiceUnit unit{"Tamrix_WEB", "WEB-OPAC", "/opt/tamrix-web/Tamrix_WEB_15", std::nullopt,
+                          std::nullopt};
+    EXPECT_EQ(app::unitFileText(unit).find("User="), std::string::npos);
+    EXPECT_EQ(app::unitFileText(unit).find("AmbientCapabilities="), std::string::npos);
+
+    unit.user = "tamrix-web";
+    std::string text = app::unitFileText(unit);
+    EXPECT_NE(text.find("\nUser=tamrix-web\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nAmbientCapabilities=CAP_NET_BIND_SERVICE\n"), std::string::npos);
+    EXPECT_NE(text.find("\nNoNewPrivileges=true\n"), std::string::npos);
+    EXPECT_LT(text.find("User="), text.find("[Install]"));
+
+    for (const char* wrong : {"", "root\nExecStartPre=/bin/sh", "a b", "%n"}) {
+        unit.user = wrong;
+        EXPECT_THROW(app::unitFileText(unit), common::Error) << wrong;
+    }
 }
 
 const char* const kSettings = "[Network]\r\nPort=52499\r\n";
