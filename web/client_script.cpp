@@ -13,6 +13,9 @@ std::string_view clientScriptText() {
   const root = document.documentElement;
   const form = document.getElementById('tx-form');
   let locked = true;
+  // Change events still on their way; a post waits for them, so that the
+  // server hears of a change before the click that follows it.
+  let pendingChanges = Promise.resolve();
 
   function setLocked(on) {
     locked = on;
@@ -24,7 +27,7 @@ std::string_view clientScriptText() {
     form.elements._ev.value = event;
     form.elements._arg.value = argument || '';
     setLocked(true);
-    form.submit();
+    pendingChanges.then(() => form.submit());
   }
 
   // No input while the page loads or while a request is under way.
@@ -58,7 +61,8 @@ std::string_view clientScriptText() {
         _render: form.elements._render.value,
         _ev: input.name,
       });
-      fetch('/async', { method: 'POST', body, credentials: 'same-origin' }).catch(() => {});
+      const sent = fetch('/async', { method: 'POST', body, credentials: 'same-origin' }).catch(() => {});
+      pendingChanges = Promise.all([pendingChanges, sent]);
     }, { once: true });
   }
 
