@@ -33,12 +33,10 @@ async function openReaderData(page) {
   assert.equal(await page.locator('#edPWKontrolle').count(), 1);
 }
 
-// Types into the password field and waits until the server has heard of
-// the change, as it would long before a person reaches "Speichern".
+// Types the new password and its check. The page's script sends the
+// password field's change at once, and a click after it waits for that.
 async function typeNewPassword(page, password, check) {
-  const heard = page.waitForResponse((r) => r.url().endsWith('/async'));
   await page.fill('#edPasswort', password);
-  assert.equal((await heard).status(), 204);
   await page.fill('#edPWKontrolle', check);
 }
 
@@ -49,6 +47,12 @@ test('a new password typed twice is the one that logs in afterwards', async () =
   assert.equal(await page.inputValue('#edUsername'), 'bernd');
   assert.equal(await page.inputValue('#edPasswort'), '', 'the stored digest never reaches the browser');
 
+  // Even a change event that is slow on its way reaches the server before
+  // the click that follows it.
+  await page.route('**/async', async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await route.continue();
+  });
   await typeNewPassword(page, 'Neues-Wort7', 'Neues-Wort7');
   await clickAndWait(page, page.locator('#btnSave'));
   assert.deepEqual(await boxTexts(page), []);
