@@ -7,7 +7,7 @@ APT_PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
   googletest libgtest-dev libgmock-dev
   nodejs npm chromium openssl
-  nginx-light
+  nginx
 )
 
 as_root() {
