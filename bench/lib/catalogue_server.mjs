@@ -1,0 +1,93 @@
+// The real program on a copy of the benchmark catalogue, on loopback:
+// through the embedded engine, or through the Firebird server on localhost.
+//
+//   const server = await startCatalogueServer({ build, catalogue, engine: 'server' });
+//   ... server.port, server.pid, server.firstPageMs
+//   await server.stop();
+//   await server.remove();   // the copy and the data folder
+import { execFileSync } from 'node:child_process';
+import { chmod, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { freePort, startProcess, stopProcess } from './processes.mjs';
+
+// One GET / on a new connection: resolves true when the catalogue page came.
+function catalogueAnswers(port) {
+  return new Promise((resolve) => {
+    let answer = '';
+    const socket = connect({ host: '127.0.0.1', port }, () => {
+      socket.end(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
+    });
+    socket.setEncoding('utf8');
+    socket.on('data', (chunk) => { answer += chunk; });
+    socket.on('end', () => resolve(answer.startsWith('HTTP/1.1 200') && answer.includes('id="IWDBGrid1"')));
+    socket.on('error', () => resolve(false));
+  });
+}
+
+// Windows-1252 holds every character of these settings (ASCII paths).
+function settingsText({ port, sslPort, dbName, hostName, password }) {
+  const database = [`DBName=${dbName}`, `HostName=${hostName}`, 'DEBUG=OFF'];
+  if (password) database.push(`Password=${password}`);
+  return ['[Network]', `Port=${port}`, `SSLPort=${sslPort}`, '',
+    '[Database]', ...database, '',
+    '[Pictures]', 'Logo=logo.jpg', ''].join('\r\n');
+}
+
+// A data folder with settings and logo, and a copy of the catalogue in a
+// folder the Firebird server (user firebird) can reach as well.
+export async function prepareCatalogueCopy({ catalogue, engine, logo }) {
+  const dataDir = await mkdtemp(path.join(tmpdir(), 'tamrix-bench-data-'));
+  await mkdir(path.join(dataDir, 'Tamrix_WEB_Files'));
+  await copyFile(logo, path.join(dataDir, 'Tamrix_WEB_Files', 'logo.jpg'));
+  const dbDir = await mkdtemp(path.join(tmpdir(), 'tamrix-bench-db-'));
+  await chmod(dbDir, 0o755);
+  const dbFile = path.join(dbDir, 'catalogue.fdb');
+  await copyFile(catalogue, dbFile);
+  if (engine === 'server') execFileSync('chown', ['-R', 'firebird:firebird', dbDir]);
+  return {
+    dataDir,
+    dbFile,
+    async remove() {
+      await rm(dataDir, { recursive: true, force: true });
+      await rm(dbDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts the program on the copy and waits until it serves the catalogue
+// page; firstPageMs is the time from starting it to that page.
+export async function startCatalogueServer({ program, copy, engine, timeoutMs = 60000 }) {
+  const port = await freePort();
+  const sslPort = await freePort();
+  await writeFile(path.join(copy.dataDir, 'Tamrix_WEB_settings.ini'), settingsText({
+    port,
+    sslPort,
+    dbName: copy.dbFile,
+    hostName: engine === 'server' ? 'localhost' : '',
+    password: process.env.TAMRIX_DB_PASSWORD,
+  }), 'latin1');
+
+  const start = performance.now();
+  const child = startProcess(program, [], { env: { TAMRIX_DATA_DIR: copy.dataDir } });
+  let firstPageMs;
+  while (performance.now() - start < timeoutMs) {
+    if (child.exitCode !== null) break;
+    if (await catalogueAnswers(port)) {
+      firstPageMs = performance.now() - start;
+      break;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  if (firstPageMs === undefined) {
+    await stopProcess(child);
+    throw new Error(`the program served no catalogue page within ${timeoutMs} ms:\n${child.output()}`);
+  }
+  return {
+    port,
+    pid: child.pid,
+    firstPageMs,
+    stop: () => stopProcess(child),
+  };
+}

@@ -1,0 +1,212 @@
+// One benchmark run (see bench/README.md): the real program on the
+// 100,000-title catalogue, through the embedded engine and through the
+// Firebird server on localhost, played by the load client; nginx serving a
+// static copy of the catalogue page; the database's own time through the
+// data layer and isql-fb. Prints the table and writes it to
+// bench/results/latest.md.
+//
+//   node bench/lib/run_benchmarks.mjs --build DIR --catalogue FILE [--quick]
+//                                     [--engines embedded,server]
+import { execFileSync } from 'node:child_process';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { cpus, loadavg, totalmem } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { prepareCatalogueCopy, startCatalogueServer } from './catalogue_server.mjs';
+import { databaseFigures, loadClient } from './load_client.mjs';
+import { startNginx, staticPagePath } from './nginx_server.mjs';
+import { killAllChildren, residentKilobytes } from './processes.mjs';
+import { markdownTable } from './results_table.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const { values: options } = parseArgs({
+  options: {
+    build: { type: 'string', default: path.join(repo, 'build') },
+    catalogue: { type: 'string', default: path.join(repo, 'bench/data/catalogue-100k.fdb') },
+    engines: { type: 'string', default: 'embedded,server' },
+    quick: { type: 'boolean', default: false },
+    out: { type: 'string', default: path.join(repo, 'bench/results/latest.md') },
+  },
+});
+
+// What the visitors search: a term in about 13,000 of the 100,000 titles,
+// one in 11 of them, and all titles.
+const terms = { common: 'geschichte', rare: 'Graz – Band 5', all: '' };
+const quick = options.quick;
+const visitorLevels = quick ? [1, 4] : [1, 16, 64];
+// A jump to the end fetches all 100,000 rows, about 2.5 s of one core: 64
+// at once would queue for minutes per engine and show nothing that 16 do
+// not (the time grows with the visitors ahead in the queue).
+const endVisitorLevels = quick ? [1, 4] : [1, 16];
+const sessionCounts = quick ? [1, 20, 50] : [1, 100, 1000];
+// Seconds each click plan runs per number of visitors; a round under way
+// at the end still finishes, so slow clicks get at least one round each.
+const seconds = quick ? 1 : 3;
+const cheapPlans = ['search-all', 'page-forward', 'page-inside', 'page-size', 'details', 'login', 'reserve'];
+const slowPlans = ['search-common', 'search-rare'];
+// New sessions per visitor when timing "open": every one stays in the
+// server until it expires.
+const opensPerVisitor = { 1: 60, 4: 10, 16: 8, 64: 4 };
+// The whole run ends here, whatever is under way.
+const runLimitMs = 15 * 60 * 1000;
+
+const started = Date.now();
+const watchdog = setTimeout(() => {
+  console.error('bench: the run took longer than 15 minutes and was stopped');
+  killAllChildren();
+  process.exit(1);
+}, runLimitMs - 30000);
+watchdog.unref();
+
+const program = path.join(options.build, 'bin', 'Tamrix_WEB_15_window');
+const client = loadClient(options.build);
+const log = (text) => console.error(`bench [${((Date.now() - started) / 1000).toFixed(0)} s]: ${text}`);
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+function firebirdServerPid() {
+  try {
+    return Number(execFileSync('cat', ['/run/firebird3.0/firebird.pid']).toString().trim()) || 0;
+  } catch {
+    return 0;
+  }
+}
+
+async function measureEngine(engine) {
+  const copy = await prepareCatalogueCopy({
+    catalogue: options.catalogue,
+    engine,
+    logo: path.join(repo, 'data/demo/logo.jpg'),
+  });
+  const figures = { clicks: [], unavailable: [] };
+  const starts = [];
+  const start = async () => {
+    const server = await startCatalogueServer({ program, copy, engine });
+    starts.push(server.firstPageMs);
+    return server;
+  };
+  try {
+    log(`${engine}: idle sessions`);
+    let server = await start();
+    const firebirdPid = engine === 'server' ? firebirdServerPid() : 0;
+    const firebirdBefore = firebirdPid ? residentKilobytes(firebirdPid) : 0;
+    const sessionLines = await client.sessions(server.port, server.pid, sessionCounts);
+    figures.sessions = {
+      steps: sessionLines.filter((l) => l.mode === 'sessions'),
+      check: sessionLines.find((l) => l.mode === 'sessions-check'),
+      firebirdKb: firebirdPid ? residentKilobytes(firebirdPid) - firebirdBefore : 0,
+    };
+    await server.stop();
+    for (let i = 0; i < 2; ++i) await (await start()).stop();
+
+    server = await start();
+    log(`${engine}: the all-titles list after the end move`);
+    const list = await client.listMemory(server.port, server.pid, quick ? 1 : 3);
+    const failure = list.find((l) => l.failure);
+    if (failure) throw new Error(`${engine}: the end move failed: ${failure.failure}`);
+    const rounds = list.filter((l) => l.round > 0);
+    figures.warmUpListKb = list.find((l) => l.round === 0)?.list_kb;
+    figures.listKb = rounds.length ? median(rounds.map((r) => r.list_kb)) : undefined;
+    figures.endMs = rounds.length ? median(rounds.map((r) => r.end_ms)) : undefined;
+
+    for (const plan of [...cheapPlans, ...slowPlans]) {
+      log(`${engine}: ${plan}`);
+      const lines = await client.clicks(server.port, [plan], visitorLevels, seconds, {
+        'common-term': terms.common,
+        'rare-term': terms.rare,
+      });
+      for (const line of lines) {
+        if (line.unavailable) figures.unavailable.push(plan, line.plan === 'reserve' ? 'release' : plan);
+        else if (line.kind !== 'prepare') figures.clicks.push(line);
+        if (line.kind === 'prepare' && line.failures) log(`${engine}: ${plan}: ${line.first_failure}`);
+      }
+    }
+    log(`${engine}: end`);
+    for (const visitors of endVisitorLevels) {
+      // Every jump fetches all 100,000 rows: one round each beyond one visitor.
+      const lines = await client.clicks(server.port, ['end'], [visitors], visitors === 1 ? seconds : 0.1,
+        visitors === 1 ? {} : { 'max-rounds': 1 });
+      figures.clicks.push(...lines.filter((l) => l.kind === 'end'));
+    }
+    if (engine === 'embedded') figures.page = await snapshotPage(server.port);
+    log(`${engine}: open`);
+    for (const visitors of visitorLevels) {
+      const lines = await client.clicks(server.port, ['open'], [visitors], seconds,
+        { 'max-rounds': opensPerVisitor[visitors] ?? 4 });
+      figures.clicks.push(...lines.filter((l) => l.kind === 'open'));
+    }
+    await server.stop();
+    figures.firstPageMs = median(starts);
+
+    log(`${engine}: the database's own time`);
+    figures.database = await databaseFigures(options.build, copy.dbFile, {
+      host: engine === 'server' ? 'localhost' : undefined,
+      terms: Object.values(terms),
+      runs: quick ? 1 : 3,
+    });
+  } finally {
+    await copy.remove();
+  }
+  return figures;
+}
+
+async function snapshotPage(port) {
+  const file = path.join(path.dirname(options.out), 'catalogue-page.tmp');
+  await client.snapshot(port, file);
+  return readFile(file);
+}
+
+async function measureNginx(page) {
+  log('nginx: static copy of the catalogue page');
+  const nginx = await startNginx(page);
+  try {
+    const lines = await client.staticPage(nginx.port, staticPagePath, visitorLevels, seconds);
+    return lines.filter((l) => l.kind === 'static');
+  } finally {
+    await nginx.stop();
+  }
+}
+
+function machineText() {
+  const head = execFileSync('git', ['-C', repo, 'log', '-1', '--format=%h %cs']).toString().trim();
+  const dirty = execFileSync('git', ['-C', repo, 'status', '--porcelain', '--untracked-files=no']).toString().trim();
+  return `${cpus().length} cores (${cpus()[0]?.model ?? 'unknown'}), ${(totalmem() / 2 ** 30).toFixed(0)} GiB; ` +
+    `commit ${head}${dirty ? ' with uncommitted changes in the work tree' : ''}`;
+}
+
+async function main() {
+  await mkdir(path.dirname(options.out), { recursive: true });
+  const loadBefore = loadavg()[0];
+  const results = { terms, visitorLevels, sessionCounts, engines: {}, nginx: [] };
+  for (const engine of options.engines.split(',')) results.engines[engine] = await measureEngine(engine);
+  const page = results.engines.embedded?.page ?? results.engines[Object.keys(results.engines)[0]]?.page;
+  if (page) results.nginx = await measureNginx(page);
+  const minutes = ((Date.now() - started) / 60000).toFixed(1);
+  const table = markdownTable(results);
+  const text = [
+    '# Benchmark results',
+    '',
+    `Made by \`bench/run\`${quick ? ' --quick' : ''} on ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC in ${minutes} min: ` +
+      `${machineText()}; load average ${loadBefore.toFixed(1)} at the start, ${loadavg()[0].toFixed(1)} at the end.`,
+    `Catalogue of 100,000 titles (make-catalogue --seed 1); common term '${terms.common}', rare term '${terms.rare}'.`,
+    `Each click plan ran ${seconds} s per number of visitors (${visitorLevels.join(', ')}); bench/README.md says how every figure is taken.`,
+    '',
+    table,
+    '',
+  ].join('\n');
+  await writeFile(options.out, text);
+  console.log(text);
+  log(`written to ${path.relative(repo, options.out)}`);
+}
+
+try {
+  await main();
+} catch (error) {
+  console.error(`bench: ${error.stack ?? error}`);
+  killAllChildren();
+  process.exitCode = 1;
+}

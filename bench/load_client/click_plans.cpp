@@ -1,0 +1,183 @@
+#include "bench/load_client/click_plans.h"
+
+#include <stdexcept>
+
+namespace bench {
+
+namespace net = boost::asio;
+
+namespace {
+
+constexpr const char* kCataloguePage = "id=\"IWDBGrid1\"";
+constexpr const char* kDetailsPage = "data-ev=\"IWButton1\"";
+
+// One timed click; its latency is recorded under kind. The page it brings
+// must show expected.
+//
+// Every co_await below takes named values only: g++ 12 destroys temporaries
+// of a co_await expression twice.
+net::awaitable<void> timed(VisitorContext& c, std::string_view kind, std::string_view control,
+                           std::string_view argument, const FormFields& changes,
+                           std::string_view expected = kCataloguePage) {
+    auto start = Clock::now();
+    co_await c.visitor.click(control, argument, changes);
+    auto end = Clock::now();
+    c.visitor.expect(expected, kind);
+    c.recorder.add(std::string(kind), millisecondsBetween(start, end));
+}
+
+net::awaitable<void> search(VisitorContext& c, const std::string& term) {
+    FormFields changes = fieldsOf("edFilter", term);
+    co_await c.visitor.click("btnFilter", {}, changes);
+    c.visitor.expect(kCataloguePage, "search");
+}
+
+net::awaitable<void> openCatalogue(VisitorContext& c) {
+    co_await c.visitor.open();
+    c.visitor.expect(kCataloguePage, "open");
+}
+
+net::awaitable<void> openAndListAll(VisitorContext& c) {
+    co_await openCatalogue(c);
+    std::string all;
+    co_await search(c, all);
+}
+
+net::awaitable<void> nothing(VisitorContext&) {
+    co_return;
+}
+
+std::string readerName(const VisitorContext& c) {
+    return "leser" + std::to_string(c.script.readerBase + c.index);
+}
+
+net::awaitable<void> logIn(VisitorContext& c, std::string_view kind) {
+    std::string name = readerName(c);
+    FormFields changes = fieldsOf("edName", name, "edPasswort", name);
+    co_await timed(c, kind, "btnLogin", {}, changes, "Sie wurden erfolgreich angemeldet");
+}
+
+// Makes row 201 + index of the all-titles list current with the moves of
+// 100, 20 and 1 rows (page size 20): every visitor has a title of its own.
+net::awaitable<void> selectOwnTitle(VisitorContext& c) {
+    std::string all;
+    co_await search(c, all);
+    int rest = 200 + c.index;
+    for (; rest >= 100; rest -= 100) co_await c.visitor.click("btnNext50");
+    for (; rest >= 20; rest -= 20) co_await c.visitor.click("btnNext10");
+    for (; rest > 0; --rest) co_await c.visitor.click("btnNext");
+}
+
+const ClickPlan kPlans[] = {
+    {"open", nothing,
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         // A new visitor: no cookie, so the server starts a session.
+         c.visitor.forgetSession();
+         auto start = Clock::now();
+         co_await c.visitor.open();
+         auto end = Clock::now();
+         c.visitor.expect(kCataloguePage, "open");
+         c.recorder.add("open", millisecondsBetween(start, end));
+     }},
+    {"search-common", openCatalogue,
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         FormFields changes = fieldsOf("edFilter", c.script.commonTerm);
+         co_await timed(c, "search-common", "btnFilter", {}, changes);
+     }},
+    {"search-rare", openCatalogue,
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         FormFields changes = fieldsOf("edFilter", c.script.rareTerm);
+         co_await timed(c, "search-rare", "btnFilter", {}, changes);
+     }},
+    {"search-all", openCatalogue,
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         FormFields changes = fieldsOf("edFilter", "");
+         co_await timed(c, "search-all", "btnFilter", {}, changes);
+     }},
+    {"page-forward", openAndListAll,
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         // Every move fetches the next rows; a new search now and then
+         // keeps the list from growing without end.
+         std::string all;
+         if (round > 0 && round % 100 == 0) co_await search(c, all);
+         co_await timed(c, "page-forward", "btnNext10", {}, kNoChanges);
+     }},
+    {"page-inside",
+     [](VisitorContext& c) -> net::awaitable<void> {
+         co_await openAndListAll(c);
+         for (int i = 0; i < 4; ++i) co_await c.visitor.click("btnNext10");
+     },
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         // Back and forth between rows the list has fetched already.
+         co_await timed(c, "page-inside", round % 2 ? "btnNext10" : "btnBack10", {}, kNoChanges);
+     }},
+    {"page-size", openAndListAll,
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         // 10 and 20 rows in turn (items 0 and 1 of the list).
+         FormFields changes = fieldsOf("iwComboLines", round % 2 ? "1" : "0");
+         co_await timed(c, "page-size", "iwComboLines", {}, changes);
+     }},
+    {"end", openCatalogue,
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         std::string all;
+         co_await search(c, all);
+         co_await timed(c, "end", "btnEnd", {}, kNoChanges);
+     }},
+    {"details", openAndListAll,
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         std::vector<std::string> titles;
+         for (std::string& argument : clickArguments(c.visitor.page(), "IWDBGrid1"))
+             if (argument.rfind("c0:", 0) == 0) titles.push_back(std::move(argument));
+         if (titles.empty()) throw ClickFailed("details: the grid shows no title link");
+         const std::string& title = titles[static_cast<std::size_t>(round) % titles.size()];
+         co_await timed(c, "details", "IWDBGrid1", title, kNoChanges, kDetailsPage);
+         co_await timed(c, "back", "IWButton1", {}, kNoChanges);
+     }},
+    {"login", openCatalogue,
+     [](VisitorContext& c, int) -> net::awaitable<void> { co_await logIn(c, "login"); }},
+    {"reserve",
+     [](VisitorContext& c) -> net::awaitable<void> {
+         co_await openCatalogue(c);
+         std::string name = readerName(c);
+         FormFields changes = fieldsOf("edName", name, "edPasswort", name);
+         co_await c.visitor.click("btnLogin", {}, changes);
+         c.visitor.expect("Sie wurden erfolgreich angemeldet", "login");
+     },
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         // Reserving and releasing leave the visitor's own (empty) list.
+         co_await selectOwnTitle(c);
+         auto start = Clock::now();
+         co_await c.visitor.click("btnReserve");
+         auto end = Clock::now();
+         if (!c.visitor.shows("Reservierung durchgef"))
+             throw ClickUnavailable("reserve: the answer shows no reservation");
+         c.recorder.add("reserve", millisecondsBetween(start, end));
+         co_await timed(c, "release", "btnDelReserve", {}, kNoChanges, "Reservierung gel");
+     }},
+    {"static", nothing,
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         auto start = Clock::now();
+         HttpCall call{"GET", c.script.staticPath};
+         HttpReply reply = co_await c.visitor.connection().send(call);
+         auto end = Clock::now();
+         if (reply.status != 200)
+             throw ClickFailed("static page answered " + std::to_string(reply.status));
+         c.recorder.add("static", millisecondsBetween(start, end));
+     }},
+};
+
+}  // namespace
+
+const ClickPlan& clickPlan(const std::string& name) {
+    for (const ClickPlan& plan : kPlans)
+        if (plan.name == name) return plan;
+    throw std::invalid_argument("unknown click plan " + name);
+}
+
+std::vector<std::string> clickPlanNames() {
+    std::vector<std::string> names;
+    for (const ClickPlan& plan : kPlans) names.push_back(plan.name);
+    return names;
+}
+
+}  // namespace bench
