@@ -37,6 +37,9 @@ ensure_firebird_lock_dir() {
 
 build_project() {
   local build_dir="$1"
+  # Paths below the checkout count as relative, so that another clone of the
+  # repository reuses the compiler cache.
+  export CCACHE_BASEDIR="$ROOT"
   cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build_dir" -j "$(nproc)"
 }
