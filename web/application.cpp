@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "common/utf16_log_file.h"
+#include "web/busy_page.h"
 #include "web/client_assets.h"
 #include "web/content_hash.h"
 #include "web/form.h"
@@ -13,6 +14,7 @@
 #include "web/gzip.h"
 #include "web/page_driver.h"
 #include "web/picture_control.h"
+#include "web/security_headers.h"
 #include "web/session.h"
 #include "web/session_registry.h"
 #include "web/user_session_base.h"
@@ -67,16 +69,6 @@ bool fromOwnPage(const HttpRequest& request) {
     if (request.origin.empty()) return true;
     std::string expected = (request.secure ? "https://" : "http://") + request.host;
     return strcasecmp(request.origin.c_str(), expected.c_str()) == 0;
-}
-
-void addSecurityHeaders(HttpResponse& response) {
-    response.setHeader("Content-Security-Policy",
-                       "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                       "img-src 'self'; connect-src 'self'; form-action 'self'; "
-                       "frame-ancestors 'none'; base-uri 'none'");
-    response.setHeader("X-Content-Type-Options", "nosniff");
-    response.setHeader("X-Frame-Options", "DENY");
-    response.setHeader("Referrer-Policy", "same-origin");
 }
 
 void compressIfWanted(const HttpRequest& request, HttpResponse& response) {
@@ -192,12 +184,19 @@ void Application::enter(Session& session, const HttpRequest& request) {
 
 std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
                                                    HttpResponse& failure) {
-    std::shared_ptr<Session> session = registry_.create(Clock::now());
+    Clock::time_point now = Clock::now();
+    NewSessionLimit::Decision admission = newSessionLimit_.admit(request.peerAddress, now);
+    if (!admission.admitted) {
+        if (admission.firstRefusal)
+            logFramework("Error: no new session for " + request.peerAddress + ": more than " +
+                         std::to_string(newSessionLimit_.perMinute()) + " in a minute");
+        failure = busyPage(kTooManyNewSessions, admission.retryAfter);
+        return nullptr;
+    }
+    std::shared_ptr<Session> session = registry_.create(now);
     if (!session) {
         logFramework("Error: no new session: the server holds its maximum of sessions");
-        failure = plainResponse(
-            503, "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.");
-        failure.setHeader("Retry-After", "60");
+        failure = busyPage(kServerFull, std::chrono::seconds(60));
         return nullptr;
     }
     session->errorReport_ = [this](Session& s, const std::exception& e) { reportError(s, e); };

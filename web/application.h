@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "web/http_message.h"
+#include "web/new_session_limit.h"
 #include "web/server.h"
 
 namespace common {
@@ -46,6 +47,11 @@ class Application {
     // The proxies whose forwarding headers name the visitor; before the
     // first request.
     void setTrustedProxies(TrustedProxies proxies) { trustedProxies_ = std::move(proxies); }
+    // How many sessions one client address may start per minute (0: no
+    // limit); before the first request.
+    void setNewSessionsPerMinute(std::size_t perMinute) {
+        newSessionLimit_.setPerMinute(perMinute);
+    }
 
     HttpResponse handle(const HttpRequest& request);
 
@@ -77,6 +83,7 @@ class Application {
     std::vector<std::pair<std::string, PageRoute>> pageRoutes_;
     std::vector<std::pair<std::string, PlainRoute>> plainRoutes_;
     TrustedProxies trustedProxies_;
+    NewSessionLimit newSessionLimit_;
     common::Utf16LogFile& frameworkLog_;
     common::Utf16LogFile& sessionLog_;
 };

@@ -7,6 +7,8 @@
 
 #include "common/utf16_log_file.h"
 #include "web/application.h"
+#include "web/busy_page.h"
+#include "web/security_headers.h"
 #include "web/session.h"
 #include "web/session_registry.h"
 #include "web/transport.h"
@@ -34,9 +36,10 @@ struct Server::Impl {
         : settings(std::move(s)),
           frameworkLog(framework),
           sessionLog(sessions),
-          registry(settings.sessionTimeout, settings.maxSessions),
+          registry(settings.sessionTimeout, settings.maxSessions, settings.firstRequestTimeout),
           application(registry, events, std::move(mainForm), framework, sessions) {
         application.setTrustedProxies(settings.trustedProxies);
+        application.setNewSessionsPerMinute(settings.newSessionsPerMinute);
     }
 
     void handle(HttpRequest request, Reply reply) {
@@ -50,8 +53,8 @@ struct Server::Impl {
             reply(std::move(response));
         };
         if (!pool->post(std::move(job))) {
-            HttpResponse busy = plainResponse(503, "Service Unavailable");
-            busy.setHeader("Retry-After", "5");
+            HttpResponse busy = busyPage(kServerFull, std::chrono::seconds(5));
+            addSecurityHeaders(busy);
             reply(std::move(busy));
         }
     }

@@ -66,6 +66,11 @@ struct ServerSettings {
     int ioThreads = 2;
     // New visitors beyond this many live sessions are turned away (503).
     std::size_t maxSessions = 2000;
+    // New sessions one client address may start per minute (0: no limit);
+    // loopback clients are not counted.
+    std::size_t newSessionsPerMinute = 60;
+    // A session that never came back with its cookie expires this soon.
+    std::chrono::seconds firstRequestTimeout{std::chrono::minutes(2)};
     // Limits that keep idle, slow and oversized clients from starving the
     // others: a request must arrive whole within requestTimeout, a
     // kept-alive connection may wait idleTimeout for its next request.

@@ -86,6 +86,7 @@ class Session {
     mutable std::mutex mutex_;  // held while a request of the session is served
     bool ended_ = false;
     std::chrono::steady_clock::time_point expiry_;  // guarded by the registry
+    bool cameBack_ = false;  // a later request named it by its cookie; guarded by the registry
 
     std::unique_ptr<UserSessionBase> userSession_;
     std::vector<std::unique_ptr<Form>> forms_;

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -22,8 +23,17 @@ std::string newSessionId() {
     return id;
 }
 
-SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions)
-    : timeout_(timeout), maxSessions_(maxSessions) {}
+SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions,
+                                 std::chrono::seconds firstRequestTimeout)
+    : timeout_(timeout),
+      firstRequestTimeout_(firstRequestTimeout > std::chrono::seconds::zero()
+                               ? std::min(firstRequestTimeout, timeout)
+                               : timeout),
+      maxSessions_(maxSessions) {}
+
+std::chrono::seconds SessionRegistry::timeoutOf(const Session& session) const {
+    return session.cameBack_ ? timeout_ : firstRequestTimeout_;
+}
 
 SessionRegistry::~SessionRegistry() {
     endAll();
@@ -36,7 +46,7 @@ std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
     do id = newSessionId();
     while (sessions_.count(id));
     auto session = std::make_shared<Session>(id);
-    session->expiry_ = now + timeout_;
+    session->expiry_ = now + firstRequestTimeout_;
     sessions_.emplace(std::move(id), session);
     return session;
 }
@@ -45,13 +55,14 @@ std::shared_ptr<Session> SessionRegistry::find(std::string_view id, Clock::time_
     std::lock_guard guard(mutex_);
     auto it = sessions_.find(id);
     if (it == sessions_.end() || it->second->expiry_ <= now) return nullptr;
+    it->second->cameBack_ = true;
     it->second->expiry_ = now + timeout_;
     return it->second;
 }
 
 void SessionRegistry::touch(Session& session, Clock::time_point now) {
     std::lock_guard guard(mutex_);
-    session.expiry_ = now + timeout_;
+    session.expiry_ = now + timeoutOf(session);
 }
 
 std::string SessionRegistry::renewId(Session& session) {

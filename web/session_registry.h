@@ -23,13 +23,17 @@ class SessionRegistry {
   public:
     using Clock = std::chrono::steady_clock;
 
-    SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions);
+    // A session that never came back with its cookie after its first
+    // request (a client that keeps no cookies, a bot) expires after
+    // firstRequestTimeout instead (zero: the same as timeout).
+    SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions,
+                    std::chrono::seconds firstRequestTimeout = std::chrono::seconds::zero());
     ~SessionRegistry();
 
     // A new, empty session; null when the registry is full.
     std::shared_ptr<Session> create(Clock::time_point now);
     // The live session with this id, its expiry pushed forward; null when
-    // there is none.
+    // there is none. From then on the session counts as come back.
     std::shared_ptr<Session> find(std::string_view id, Clock::time_point now);
     void touch(Session& session, Clock::time_point now);
     // Gives a live session a new id and returns it; the old id finds it no
@@ -47,6 +51,7 @@ class SessionRegistry {
 
     std::size_t size() const;
     std::chrono::seconds timeout() const { return timeout_; }
+    std::chrono::seconds firstRequestTimeout() const { return firstRequestTimeout_; }
 
     // Told of every session that ends, after it was freed.
     void onSessionEnded(std::function<void(const Session&)> listener) {
@@ -56,7 +61,10 @@ class SessionRegistry {
   private:
     void free(Session& session);
 
+    std::chrono::seconds timeoutOf(const Session& session) const;
+
     const std::chrono::seconds timeout_;
+    const std::chrono::seconds firstRequestTimeout_;
     const std::size_t maxSessions_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Session>, std::less<>> sessions_;

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "web/security_headers.h"
+
 namespace web {
 namespace {
 
@@ -200,6 +202,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
         keepAlive_ = false;
         head_ = false;
         HttpResponse response = plainResponse(status, text);
+        addSecurityHeaders(response);
         write(std::move(response));
     }
 

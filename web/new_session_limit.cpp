@@ -1,0 +1,69 @@
+#include "web/new_session_limit.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "web/trusted_proxies.h"
+
+namespace web {
+namespace {
+
+constexpr std::chrono::minutes kWindow{1};
+
+}  // namespace
+
+std::string clientKey(std::string_view address) {
+    std::string text(address);
+    unsigned char bytes[16];
+    if (text.find(':') == std::string::npos || inet_pton(AF_INET6, text.c_str(), bytes) != 1)
+        return text;
+    static const unsigned char v4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::equal(bytes, bytes + 12, v4Mapped)) {
+        char v4[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, bytes + 12, v4, sizeof v4);
+        return v4;
+    }
+    char network[48];
+    std::snprintf(network, sizeof network, "%02x%02x:%02x%02x:%02x%02x:%02x%02x::/64", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
+    return network;
+}
+
+NewSessionLimit::Decision NewSessionLimit::admit(std::string_view address, Clock::time_point now) {
+    Decision decision;
+    if (perMinute_ == 0 || isLoopbackAddress(address)) return decision;
+    std::string key = clientKey(address);
+
+    std::lock_guard guard(mutex_);
+    forgetIdleClients(now);
+    Client& client = clients_[key];
+    while (!client.starts.empty() && client.starts.front() + kWindow <= now)
+        client.starts.pop_front();
+    if (client.starts.size() < perMinute_) {
+        client.starts.push_back(now);
+        client.refused = false;
+        return decision;
+    }
+    decision.admitted = false;
+    auto wait = std::chrono::ceil<std::chrono::seconds>(client.starts.front() + kWindow - now);
+    decision.retryAfter = std::max(wait, std::chrono::seconds(1));
+    decision.firstRefusal = !client.refused;
+    client.refused = true;
+    return decision;
+}
+
+// Once a minute, so that addresses seen long ago cost nothing.
+void NewSessionLimit::forgetIdleClients(Clock::time_point now) {
+    if (now < nextCleanup_) return;
+    nextCleanup_ = now + kWindow;
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (it->second.starts.empty() || it->second.starts.back() + kWindow <= now)
+            it = clients_.erase(it);
+        else
+            ++it;
+    }
+}
+
+}  // namespace web
