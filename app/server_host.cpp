@@ -15,6 +15,9 @@ web::ServerSettings serverSettings(const server::TIWServerController& controller
     settings.httpsPort = controller.SSLPort();
     settings.certificateFolder = common::programFolder();
     settings.trustedProxies = controller.TrustedProxies();
+    settings.maxSessions = static_cast<std::size_t>(controller.MaxSessions());
+    settings.newSessionsPerMinute = static_cast<std::size_t>(controller.NewSessionsPerMinute());
+    settings.sessionTimeout = std::chrono::minutes(controller.SessionTimeout());
     return settings;
 }
 

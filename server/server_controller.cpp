@@ -106,6 +106,30 @@ void TIWServerController::readSettings() {
     } catch (const common::ConvertError& error) {
         throw common::ConvertError(std::string("[Network] TrustedProxies: ") + error.what());
     }
+    readSessionLimits(ini);
+}
+
+// The limits that keep floods of sessions (each with a database connection)
+// from exhausting the server. A value that is no number, or one below its
+// minimum, ends the settings step like any other wrong value; the limits
+// not read by then keep their defaults.
+void TIWServerController::readSessionLimits(const common::IniFile& ini) {
+    auto read = [&ini](const char* key, int fallback, int minimum) {
+        std::string text = ini.readString("Network", key, std::to_string(fallback));
+        int value = 0;
+        try {
+            value = common::parseInteger(text);
+        } catch (const common::ConvertError& error) {
+            throw common::ConvertError(std::string("[Network] ") + key + ": " + error.what());
+        }
+        if (value < minimum)
+            throw common::ConvertError(std::string("[Network] ") + key + ": '" + text +
+                                       "' ist kleiner als " + std::to_string(minimum));
+        return value;
+    };
+    maxSessions_ = read("MaxSessions", maxSessions_, 1);
+    newSessionsPerMinute_ = read("NewSessionsPerMinute", newSessionsPerMinute_, 0);
+    sessionTimeout_ = read("SessionTimeout", sessionTimeout_, 1);
 }
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {

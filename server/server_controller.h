@@ -10,6 +10,10 @@
 #include "server/debug_log_file.h"
 #include "web/server.h"
 
+namespace common {
+class IniFile;
+}
+
 namespace server {
 
 // Where the controller finds its files: the data folder holds the settings
@@ -64,6 +68,15 @@ class TIWServerController : public web::ServerEvents {
     const std::string& DBPassword() const { return dbPassword_; }
     // [Network] TrustedProxies: the reverse proxies that may name the visitor.
     const web::TrustedProxies& TrustedProxies() const { return trustedProxies_; }
+    // [Network] MaxSessions: live sessions (each with its database
+    // connection) beyond which new visitors are turned away.
+    int MaxSessions() const { return maxSessions_; }
+    // [Network] NewSessionsPerMinute: new sessions one client address may
+    // start per minute; 0 for no limit.
+    int NewSessionsPerMinute() const { return newSessionsPerMinute_; }
+    // [Network] SessionTimeout: minutes without a request after which a
+    // session ends.
+    int SessionTimeout() const { return sessionTimeout_; }
 
     const ControllerFolders& folders() const { return folders_; }
     const std::filesystem::path& debugLogPath() const { return debugLog_.path(); }
@@ -82,6 +95,7 @@ class TIWServerController : public web::ServerEvents {
   private:
     void IWServerControllerBaseCreate();
     void readSettings();
+    void readSessionLimits(const common::IniFile& ini);
 
     ControllerFolders folders_;
     ErrorReport reportError_;
@@ -97,6 +111,9 @@ class TIWServerController : public web::ServerEvents {
     std::string dbUser_ = "TAMRIX";
     std::string dbPassword_ = "KupW7342#";
     web::TrustedProxies trustedProxies_;
+    int maxSessions_ = 2000;
+    int newSessionsPerMinute_ = 60;
+    int sessionTimeout_ = 10;
 };
 
 // The controller of the process: the one created last and still alive.
