@@ -1,0 +1,139 @@
+#include "tests/reliability/product_instance.h"
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tests/app/local_network.h"
+
+namespace reliability {
+
+namespace fs = std::filesystem;
+
+// Made once per test program and copied for each use.
+const fs::path& demoCatalogue() {
+    static testsupport::TempFolder folder;
+    static fs::path file = [] {
+        fs::path out = folder / "catalogue.fdb";
+        std::string command = std::string(MAKE_CATALOGUE) + " --titles 120 --seed 7 --out " +
+                              out.string() + " >/dev/null";
+        if (std::system(command.c_str()) != 0) return fs::path();
+        return out;
+    }();
+    return file;
+}
+
+namespace {
+
+// The server runs as the user firebird: it must reach the folder and own the file.
+void handToServer(const fs::path& file) {
+    if (passwd* user = getpwnam("firebird")) {
+        if (::chown(file.c_str(), user->pw_uid, user->pw_gid) != 0) std::perror("chown");
+        for (fs::path folder = file.parent_path(); folder != folder.root_path();
+             folder = folder.parent_path()) {
+            std::error_code ignored;
+            fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add, ignored);
+            if (folder == fs::temp_directory_path()) break;
+        }
+    }
+}
+
+std::string settingsText(int port, int sslPort, const fs::path& catalogue,
+                         const ProductOptions& options) {
+    std::string host = options.database == DatabasePath::LocalServer ? "localhost" : "";
+    return "[Network]\r\nPort=" + std::to_string(port) + "\r\nSSLPort=" + std::to_string(sslPort) +
+           "\r\n" + options.networkSettings + "\r\n[Database]\r\nDBName=" + catalogue.string() +
+           "\r\nHostName=" + host + "\r\nPassword=" + webPassword() +
+           "\r\n\r\n[Pictures]\r\nLogo=" + TAMRIX_SOURCE_DIR "/data/demo/logo.jpg\r\n";
+}
+
+}  // namespace
+
+std::string webPassword() {
+    const char* configured = std::getenv("TAMRIX_DB_PASSWORD");
+    return configured && *configured ? configured : "KupW7342#";
+}
+
+ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDOW_BUILD, "") {
+    if (demoCatalogue().empty()) return;
+    catalogue_ = program_.root() / "catalogue.fdb";
+    fs::copy_file(demoCatalogue(), catalogue_);
+    if (options.database == DatabasePath::LocalServer) handToServer(catalogue_);
+
+    port_ = testsupport::freePort();
+    testsupport::writeFile(program_.programFolder() / "settings.ini",
+                           settingsText(port_, testsupport::freePort(), catalogue_, options));
+    child_ = program_.start({});
+    // An unknown address is answered without starting a session.
+    for (int attempt = 0; attempt < 300 && running(); ++attempt) {
+        if (testsupport::httpGet(port_, "/no-such-file").find(" 404 ") != std::string::npos) {
+            serving_ = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+ProductInstance::~ProductInstance() {
+    stop();
+}
+
+bool ProductInstance::running() const {
+    if (!child_ || stopped_) return false;
+    // Looks without reaping, so that wait() still gets the status.
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(child_->pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+               0 &&
+           info.si_pid == 0;
+}
+
+int ProductInstance::stop() {
+    if (!child_) return -1;
+    if (running()) child_->signal(SIGTERM);
+    stopped_ = true;
+    return child_->wait();
+}
+
+long ProductInstance::residentKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+std::string runIsql(const fs::path& catalogue, DatabasePath database, const std::string& script) {
+    testsupport::TempFolder folder;
+    testsupport::writeFile(folder / "script.sql", script);
+    std::string target = catalogue.string();
+    std::string account = "-user SYSDBA";
+    if (database == DatabasePath::LocalServer) {
+        target = "localhost:" + target;
+        account = "-user TAMRIX -password '" + webPassword() + "'";
+    }
+    std::string command = "isql-fb -q -ch UTF8 " + account + " -i " +
+                          (folder / "script.sql").string() + " '" + target + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+std::string catalogueSnapshot(const fs::path& catalogue, DatabasePath database) {
+    return runIsql(catalogue, database,
+                   "select id, reserved_from, reserved_until, reserved_readerid from books "
+                   "order by id;\n"
+                   "select id, lastname, firstname, username, password from readers order by id;\n"
+                   "select count(*) from books;\n");
+}
+
+}  // namespace reliability
