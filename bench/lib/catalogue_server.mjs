@@ -1,7 +1,9 @@
 // The real program on a copy of the benchmark catalogue, on loopback:
-// through the embedded engine, or through the Firebird server on localhost.
+// through the embedded engine, or through a Firebird server on localhost
+// (hostName "localhost/<port>").
 //
-//   const server = await startCatalogueServer({ build, catalogue, engine: 'server' });
+//   const copy = await prepareCatalogueCopy({ catalogue, engine: 'server', logo });
+//   const server = await startCatalogueServer({ program, copy, hostName });
 //   ... server.port, server.pid, server.firstPageMs
 //   await server.stop();
 //   await server.remove();   // the copy and the data folder
@@ -58,14 +60,14 @@ export async function prepareCatalogueCopy({ catalogue, engine, logo }) {
 
 // Starts the program on the copy and waits until it serves the catalogue
 // page; firstPageMs is the time from starting it to that page.
-export async function startCatalogueServer({ program, copy, engine, timeoutMs = 60000 }) {
+export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000 }) {
   const port = await freePort();
   const sslPort = await freePort();
   await writeFile(path.join(copy.dataDir, 'Tamrix_WEB_settings.ini'), settingsText({
     port,
     sslPort,
     dbName: copy.dbFile,
-    hostName: engine === 'server' ? 'localhost' : '',
+    hostName,
     password: process.env.TAMRIX_DB_PASSWORD,
   }), 'latin1');
 

@@ -8,9 +8,11 @@ import { createServer } from 'node:net';
 const children = new Set();
 
 // Starts a program; its output is collected for error messages.
-export function startProcess(file, args, { env = {}, cwd } = {}) {
+export function startProcess(file, args, { env = {}, cwd, uid, gid } = {}) {
   const child = spawn(file, args, {
     cwd,
+    uid,
+    gid,
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, ...env },
   });

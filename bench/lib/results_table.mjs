@@ -53,7 +53,8 @@ export function buildRows(results) {
     rows.push({ figure, target, cells });
   };
   const nginxAt = (visitors) => results.nginx.find((n) => n.visitors === visitors);
-  const click = (e, kind, visitors) => e.clicks.find((c) => c.kind === kind && c.visitors === visitors);
+  const click = (e, kind, visitors, paced = false) =>
+    e.clicks.find((c) => c.kind === kind && c.visitors === visitors && Boolean(c.think_ms) === paced);
   const database = (e, term) => e.database.find((d) => d.term === term);
 
   section('Targets');
@@ -70,8 +71,14 @@ export function buildRows(results) {
     });
     row(`${clickLabels[kind]}: p99, 64 visitors`, '< 20 ms', (e) => {
       const c = click(e, kind, 64);
+      const n = nginxAt(64);
       if (!c) return { value: 'not measured' };
-      return { value: ms(c.p99_ms), limit: 'target 20 ms', ratio: c.p99_ms / 20, atMost: 1 };
+      return { value: ms(c.p99_ms), limit: `target 20 ms (nginx p99 ${n ? ms(n.p99_ms) : '?'})`, ratio: c.p99_ms / 20, atMost: 1 };
+    });
+    row(`${clickLabels[kind]}: p99, 64 visitors clicking about twice a second each`, '< 20 ms', (e) => {
+      const c = click(e, kind, 64, true);
+      if (!c) return { value: 'not measured' };
+      return { value: `${ms(c.p99_ms)} (${rate(c.per_second)})`, limit: 'target 20 ms', ratio: c.p99_ms / 20, atMost: 1 };
     });
   }
   for (const [kind, term] of [['search-common', results.terms.common], ['search-all', results.terms.all]]) {
@@ -183,7 +190,7 @@ export function buildRows(results) {
 
 export function markdownTable(results) {
   const engines = Object.keys(results.engines);
-  const names = { embedded: 'Embedded engine', server: 'Firebird server (localhost)' };
+  const names = { embedded: 'Embedded engine', server: 'Firebird server on localhost' };
   const header = ['Figure'];
   for (const engine of engines) header.push(names[engine] ?? engine, 'Limit', 'Ratio');
   header.push('Target');

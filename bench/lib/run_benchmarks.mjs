@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { prepareCatalogueCopy, startCatalogueServer } from './catalogue_server.mjs';
 import { databaseFigures, loadClient } from './load_client.mjs';
+import { startFirebirdInstance } from './firebird_instance.mjs';
 import { startNginx, staticPagePath } from './nginx_server.mjs';
 import { killAllChildren, residentKilobytes } from './processes.mjs';
 import { markdownTable } from './results_table.mjs';
@@ -43,6 +44,7 @@ const sessionCounts = quick ? [1, 20, 50] : [1, 100, 1000];
 // Seconds each click plan runs per number of visitors; a round under way
 // at the end still finishes, so slow clicks get at least one round each.
 const seconds = quick ? 1 : 3;
+const pacedSeconds = quick ? 2 : 5;
 const cheapPlans = ['search-all', 'page-forward', 'page-inside', 'page-size', 'details', 'login', 'reserve'];
 const slowPlans = ['search-common', 'search-rare'];
 // New sessions per visitor when timing "open": every one stays in the
@@ -59,6 +61,9 @@ const watchdog = setTimeout(() => {
 }, runLimitMs - 30000);
 watchdog.unref();
 
+// The Firebird server of the run's own, while the server path runs.
+let firebird;
+
 const program = path.join(options.build, 'bin', 'Tamrix_WEB_15_window');
 const client = loadClient(options.build);
 const log = (text) => console.error(`bench [${((Date.now() - started) / 1000).toFixed(0)} s]: ${text}`);
@@ -68,15 +73,7 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-function firebirdServerPid() {
-  try {
-    return Number(execFileSync('cat', ['/run/firebird3.0/firebird.pid']).toString().trim()) || 0;
-  } catch {
-    return 0;
-  }
-}
-
-async function measureEngine(engine) {
+async function measureEngine(engine, hostName) {
   const copy = await prepareCatalogueCopy({
     catalogue: options.catalogue,
     engine,
@@ -85,14 +82,14 @@ async function measureEngine(engine) {
   const figures = { clicks: [], unavailable: [] };
   const starts = [];
   const start = async () => {
-    const server = await startCatalogueServer({ program, copy, engine });
+    const server = await startCatalogueServer({ program, copy, hostName });
     starts.push(server.firstPageMs);
     return server;
   };
   try {
     log(`${engine}: idle sessions`);
     let server = await start();
-    const firebirdPid = engine === 'server' ? firebirdServerPid() : 0;
+    const firebirdPid = firebird?.pid ?? 0;
     const firebirdBefore = firebirdPid ? residentKilobytes(firebirdPid) : 0;
     const sessionLines = await client.sessions(server.port, server.pid, sessionCounts);
     figures.sessions = {
@@ -125,6 +122,13 @@ async function measureEngine(engine) {
         if (line.kind === 'prepare' && line.failures) log(`${engine}: ${plan}: ${line.first_failure}`);
       }
     }
+    log(`${engine}: paced visitors`);
+    // 64 visitors who each click about twice a second, as people might.
+    for (const line of await client.clicks(server.port, ['page-inside', 'page-size'], [visitorLevels.at(-1)],
+      pacedSeconds, { 'think-ms': 500 })) {
+      if (line.kind !== 'prepare') figures.clicks.push(line);
+    }
+
     log(`${engine}: end`);
     for (const visitors of endVisitorLevels) {
       // Every jump fetches all 100,000 rows: one round each beyond one visitor.
@@ -132,7 +136,7 @@ async function measureEngine(engine) {
         visitors === 1 ? {} : { 'max-rounds': 1 });
       figures.clicks.push(...lines.filter((l) => l.kind === 'end'));
     }
-    if (engine === 'embedded') figures.page = await snapshotPage(server.port);
+    figures.page = await snapshotPage(server.port);
     log(`${engine}: open`);
     for (const visitors of visitorLevels) {
       const lines = await client.clicks(server.port, ['open'], [visitors], seconds,
@@ -141,10 +145,11 @@ async function measureEngine(engine) {
     }
     await server.stop();
     figures.firstPageMs = median(starts);
+    if (figures.clicks.some((c) => c.failures)) await keepDebugLog(copy, engine);
 
     log(`${engine}: the database's own time`);
     figures.database = await databaseFigures(options.build, copy.dbFile, {
-      host: engine === 'server' ? 'localhost' : undefined,
+      host: hostName || undefined,
       terms: Object.values(terms),
       runs: quick ? 1 : 3,
     });
@@ -152,6 +157,17 @@ async function measureEngine(engine) {
     await copy.remove();
   }
   return figures;
+}
+
+// The end of the program's debug log, for a look at what failed.
+async function keepDebugLog(copy, engine) {
+  try {
+    const log = await readFile(path.join(copy.dataDir, 'Tamrix_SQL_WEB_log.txt'));
+    const file = path.join(path.dirname(options.out), `debug-log-${engine}.tmp`);
+    await writeFile(file, log.subarray(Math.max(0, log.length - 256 * 1024)));
+  } catch {
+    // no log: nothing to keep
+  }
 }
 
 async function snapshotPage(port) {
@@ -171,6 +187,17 @@ async function measureNginx(page) {
   }
 }
 
+// The first failure of every click kind that failed, below the table.
+function failureLines(results) {
+  const lines = [];
+  for (const [engine, figures] of Object.entries(results.engines)) {
+    for (const c of figures.clicks.filter((c) => c.failures)) {
+      lines.push(`- ${engine}, ${c.kind}, ${c.visitors} visitors: ${c.failures} failed; first: ${c.first_failure}`);
+    }
+  }
+  return lines.length ? ['Failed clicks:', '', ...lines, ''] : [];
+}
+
 function machineText() {
   const head = execFileSync('git', ['-C', repo, 'log', '-1', '--format=%h %cs']).toString().trim();
   const dirty = execFileSync('git', ['-C', repo, 'status', '--porcelain', '--untracked-files=no']).toString().trim();
@@ -182,8 +209,22 @@ async function main() {
   await mkdir(path.dirname(options.out), { recursive: true });
   const loadBefore = loadavg()[0];
   const results = { terms, visitorLevels, sessionCounts, engines: {}, nginx: [] };
-  for (const engine of options.engines.split(',')) results.engines[engine] = await measureEngine(engine);
-  const page = results.engines.embedded?.page ?? results.engines[Object.keys(results.engines)[0]]?.page;
+  for (const engine of options.engines.split(',')) {
+    if (engine !== 'server') {
+      results.engines[engine] = await measureEngine(engine, '');
+      continue;
+    }
+    log('server: a Firebird server of the run\'s own');
+    firebird = await startFirebirdInstance();
+    try {
+      results.engines[engine] = await measureEngine(engine, `localhost/${firebird.port}`);
+    } finally {
+      await firebird.stop();
+      firebird = undefined;
+    }
+  }
+  // The page as the first engine rendered it (both render the same page).
+  const page = Object.values(results.engines)[0]?.page;
   if (page) results.nginx = await measureNginx(page);
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   const table = markdownTable(results);
@@ -197,6 +238,7 @@ async function main() {
     '',
     table,
     '',
+    ...failureLines(results),
   ].join('\n');
   await writeFile(options.out, text);
   console.log(text);

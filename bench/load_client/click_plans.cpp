@@ -149,8 +149,9 @@ const ClickPlan kPlans[] = {
          auto start = Clock::now();
          co_await c.visitor.click("btnReserve");
          auto end = Clock::now();
-         if (!c.visitor.shows("Reservierung durchgef"))
-             throw ClickUnavailable("reserve: the answer shows no reservation");
+         if (queuedMessages(c.visitor.page()).empty())
+             throw ClickUnavailable("reserve: the answer shows no message");
+         c.visitor.expect("Reservierung durchgef", "reserve");
          c.recorder.add("reserve", millisecondsBetween(start, end));
          co_await timed(c, "release", "btnDelReserve", {}, kNoChanges, "Reservierung gel");
      }},

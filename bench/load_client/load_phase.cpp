@@ -7,6 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace bench {
@@ -29,6 +30,11 @@ struct Phase {
     Clock::time_point lastEnd{};
     bool stop = false;
 };
+
+std::chrono::milliseconds thinkPause(std::chrono::milliseconds think, std::mt19937& random) {
+    std::uniform_int_distribution<long> spread(think.count() / 2, think.count() * 3 / 2);
+    return std::chrono::milliseconds(spread(random));
+}
 
 std::string describe(const std::exception& error) {
     return error.what();
@@ -58,8 +64,13 @@ net::awaitable<void> playVisitor(Phase& phase, net::io_context& io, int index) {
     const Clock::time_point deadline = *phase.start + phase.settings.duration;
 
     int failures = 0;
+    std::mt19937 random(static_cast<unsigned>(index) + 1);
     for (int round = 0; ready && !phase.stop && Clock::now() < deadline; ++round) {
         if (phase.settings.maxRounds > 0 && round >= phase.settings.maxRounds) break;
+        if (phase.settings.thinkTime.count() > 0) {
+            timer.expires_after(thinkPause(phase.settings.thinkTime, random));
+            co_await timer.async_wait(net::use_awaitable);
+        }
         std::string failure;
         try {
             co_await phase.plan.round(context, round);

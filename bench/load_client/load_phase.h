@@ -16,6 +16,9 @@ struct PhaseSettings {
     std::chrono::milliseconds duration{std::chrono::seconds(4)};
     // Nor after this many rounds each (0: no limit).
     int maxRounds = 0;
+    // A visitor's pause after each round, drawn evenly from half to one and
+    // a half times this (0: none; the visitors click as fast as answered).
+    std::chrono::milliseconds thinkTime{0};
 };
 
 struct PhaseResult {

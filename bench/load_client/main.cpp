@@ -2,7 +2,7 @@
 // machine and prints what it measured as JSON lines (one per figure).
 //
 //   catalogue_load clicks --port P --plans search-common,page-inside
-//                  --visitors 1,16,64 --seconds 4 [--max-rounds N]
+//                  --visitors 1,16,64 --seconds 4 [--max-rounds N] [--think-ms N]
 //                  [--common-term T] [--rare-term T] [--reader-base N]
 //   catalogue_load static --port P --path /catalogue.html --visitors 1,16,64
 //                  --seconds 4
@@ -37,6 +37,7 @@ namespace net = boost::asio;
 constexpr const char* kUsage =
     "usage: catalogue_load clicks|static|sessions|list-memory|snapshot --port P [options]\n"
     "  clicks      --plans NAME,... --visitors N,... --seconds S [--max-rounds N]\n"
+    "              [--think-ms N]\n"
     "              [--common-term T] [--rare-term T] [--reader-base N]\n"
     "  static      --path PATH --visitors N,... --seconds S\n"
     "  sessions    --server-pid PID --counts N,...\n"
@@ -99,7 +100,7 @@ void print(const JsonLine& line) {
     std::cout << line.text() << std::endl;
 }
 
-void printPhase(const std::string& mode, const std::string& plan, int visitors,
+void printPhase(const std::string& mode, const std::string& plan, int visitors, int thinkMs,
                 const PhaseResult& result) {
     auto line = [&] {
         return JsonLine().add("mode", mode).add("plan", plan).add("visitors", visitors);
@@ -113,6 +114,7 @@ void printPhase(const std::string& mode, const std::string& plan, int visitors,
         const auto& samples = entry.milliseconds;
         print(line()
                   .add("kind", kind)
+                  .add("think_ms", static_cast<long>(thinkMs))
                   .add("prepared", result.visitorsPrepared)
                   .add("clicks", static_cast<long>(samples.size()))
                   .add("failures", entry.failures)
@@ -130,6 +132,7 @@ int runClicks(const Options& options, bool staticPage) {
     settings.duration =
         std::chrono::milliseconds(static_cast<long>(std::stod(options.text("seconds")) * 1000));
     settings.maxRounds = options.number("max-rounds", 0);
+    settings.thinkTime = std::chrono::milliseconds(options.number("think-ms", 0));
     ClickScript script;
     script.commonTerm = options.text("common-term", script.commonTerm);
     script.rareTerm = options.text("rare-term", script.rareTerm);
@@ -146,6 +149,7 @@ int runClicks(const Options& options, bool staticPage) {
             std::cerr << "catalogue_load: " << name << " with " << visitors << " visitors"
                       << std::endl;
             printPhase(staticPage ? "static" : "clicks", name, visitors,
+                       static_cast<int>(settings.thinkTime.count()),
                        runPhase(plan, script, settings));
         }
     }

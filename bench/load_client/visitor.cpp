@@ -15,6 +15,11 @@ void Visitor::takeCookie(const HttpReply& reply) {
 void Visitor::expect(std::string_view text, std::string_view click) const {
     if (!shows(text))
         throw ClickFailed(std::string(click) + ": the page does not show " + std::string(text));
+    // The page reports errors in message boxes: any message but the one
+    // expected fails the click.
+    for (const std::string& message : queuedMessages(page_))
+        if (message.find(text) == std::string::npos)
+            throw ClickFailed(std::string(click) + ": " + message);
 }
 
 net::awaitable<void> Visitor::open() {

@@ -40,7 +40,8 @@ class Visitor {
 
     const std::string& page() const { return page_; }
     bool shows(std::string_view text) const { return page_.find(text) != std::string::npos; }
-    // Fails with ClickFailed unless the page shows text.
+    // Fails with ClickFailed unless the page shows text and queues no
+    // message but one holding text.
     void expect(std::string_view text, std::string_view click) const;
     const std::string& cookie() const { return cookie_; }
     HttpConnection& connection() { return connection_; }
