@@ -1,5 +1,7 @@
 #include "web/server.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +17,15 @@
 #include "web/worker_pool.h"
 
 namespace web {
+namespace {
+
+void returnFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 struct Server::Impl {
     ServerSettings settings;
@@ -67,7 +78,9 @@ struct Server::Impl {
         while (!sweeperWake.wait_for(lock, interval, [this] { return stopping; })) {
             lock.unlock();
             try {
-                registry.sweep(SessionRegistry::Clock::now());
+                // The memory of freed sessions (pages, result lists, database
+                // attachments) goes back to the system, not only to the heap.
+                if (registry.sweep(SessionRegistry::Clock::now()) > 0) returnFreeMemory();
             } catch (const std::exception& error) {
                 frameworkLog.append(std::string("Error: session sweep: ") + error.what());
             }
