@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "tests/app/local_network.h"
@@ -53,6 +54,14 @@ std::string settingsText(int port, int sslPort, const fs::path& catalogue,
            "\r\n\r\n[Pictures]\r\nLogo=" + TAMRIX_SOURCE_DIR "/data/demo/logo.jpg\r\n";
 }
 
+// The program runs with the same sanitizer options as the test.
+std::map<std::string, std::string> sanitizerOptions() {
+    std::map<std::string, std::string> options;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) options[name] = value;
+    return options;
+}
+
 }  // namespace
 
 std::string webPassword() {
@@ -69,7 +78,7 @@ ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDO
     port_ = testsupport::freePort();
     testsupport::writeFile(program_.programFolder() / "settings.ini",
                            settingsText(port_, testsupport::freePort(), catalogue_, options));
-    child_ = program_.start({});
+    child_ = program_.start({}, sanitizerOptions());
     // An unknown address is answered without starting a session.
     for (int attempt = 0; attempt < 300 && running(); ++attempt) {
         if (testsupport::httpGet(port_, "/no-such-file").find(" 404 ") != std::string::npos) {

@@ -55,7 +55,8 @@ void visit(int port, Clock::time_point until, unsigned seed, Tally& tally) {
     static const char* terms[] = {"a", "e", "der", "und", "Zeit", "ü", "Buch", "Sch", "nacht", "1"};
     std::mt19937 random(seed);
     while (Clock::now() < until) {
-        // A new visitor every few rounds: sessions pile up and expire.
+        // A visitor stays 30 to 60 seconds, then the next one comes: the
+        // sessions of those gone pile up and expire.
         HttpVisitor visitor(port);
         ++tally.sessions;
         HttpAnswer page = visitor.loadPage();
@@ -65,8 +66,10 @@ void visit(int port, Clock::time_point until, unsigned seed, Tally& tally) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             continue;
         }
-        for (int round = 0; round < 8 && Clock::now() < until; ++round) {
-            switch (random() % 6) {
+        // Paging needs a result list: every visitor searches first.
+        auto leaves = std::min(until, Clock::now() + std::chrono::seconds(30 + random() % 30));
+        for (int round = 0; Clock::now() < leaves; ++round) {
+            switch (round == 0 ? 0 : random() % 6) {
                 case 0:
                 case 1:
                     click(visitor, tally, "btnFilter", {{"edFilter", terms[random() % 10]}});
