@@ -1,6 +1,6 @@
 // reliability_serve: runs the real program on a fresh demo catalogue for an
 // attack tool, prints "ready <port>" and serves until its standard input
-// closes.
+// closes; then prints how many searches and logins reached their handlers.
 //
 //   reliability_serve ["<[Network] lines>"]
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/reliability/product_instance.h"
+#include "tests/support/temp_folder.h"
 
 int main(int argc, char** argv) {
     reliability::ProductInstance product({argc > 1 ? argv[1] : ""});
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
     }
     bool alive = product.running();
     product.stop();
+    // What reached the handlers: the searches and logins run.
+    std::string log = testsupport::readFile(product.debugLog());
+    for (const char* handler : {"btnFilterClick ende", "btnLoginClick", "Login OK"}) {
+        int count = 0;
+        for (auto at = log.find(handler); at != std::string::npos; at = log.find(handler, at + 1))
+            ++count;
+        std::printf("%s: %d\n", handler, count);
+    }
     if (!alive)
         std::fprintf(stderr, "the program ended on its own:\n%s\n", product.output().c_str());
     return alive ? 0 : 1;

@@ -11,6 +11,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 coproc SERVE { "$BUILD/bin/reliability_serve"; }
+serve_pid=$SERVE_PID
 read -r ready port <&"${SERVE[0]}"
 [ "$ready" = ready ] || { echo "the program did not start" >&2; exit 1; }
 url="http://127.0.0.1:$port/"
@@ -20,9 +21,12 @@ probe() {
   local name="$1" data="$2" params="$3"
   echo "sqlmap: $name ($params)"
   # The page's render number changes with every answer: sqlmap takes it
-  # from the page before each request, as the page's script does.
-  if ! timeout 900 sqlmap -u "$url" --data "$data" -p "$params" --method POST \
-      --csrf-token=_render --csrf-url="$url" --dbms=Firebird --level=3 --risk=2 \
+  # from a fresh page before each request, as the page's script does, and
+  # follows the answer's redirect to the page with the result (a GET, not
+  # the post once more).
+  if ! timeout 900 sqlmap -u "$url" --data "$data" -p "$params" \
+      --csrf-token=_render --csrf-url="${url}?token" --answers="resend original=N" \
+      --dbms=Firebird --level=5 --risk=3 \
       --batch --disable-coloring --flush-session --output-dir="$WORK/$name" \
       >"$WORK/$name.log" 2>&1; then
     echo "sqlmap failed to run:" >&2
@@ -40,6 +44,8 @@ probe() {
 probe search "_page=1&_render=1&_ev=btnFilter&_arg=&edFilter=Zeit" edFilter
 probe login "_page=1&_render=1&_ev=btnLogin&_arg=&edName=anna&edPasswort=falsch" "edName,edPasswort"
 
+output=${SERVE[0]}
 exec {SERVE[1]}>&-
-wait "$SERVE_PID" || { echo "the program did not keep serving" >&2; status=1; }
+cat <&"$output"
+wait "$serve_pid" || { echo "the program did not keep serving" >&2; status=1; }
 exit $status
