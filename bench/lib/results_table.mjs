@@ -52,7 +52,7 @@ export function buildRows(results) {
     for (const engine of engines) cells[engine] = cellOf(results.engines[engine], engine);
     rows.push({ figure, target, cells });
   };
-  const nginxAt = (visitors) => results.nginx.find((n) => n.visitors === visitors);
+  const nginxAt = (e, visitors) => e.nginx?.find((n) => n.visitors === visitors);
   const click = (e, kind, visitors, paced = false) =>
     e.clicks.find((c) => c.kind === kind && c.visitors === visitors && Boolean(c.think_ms) === paced);
   const database = (e, term) => e.database.find((d) => d.term === term);
@@ -65,13 +65,13 @@ export function buildRows(results) {
   for (const kind of ['page-inside', 'page-size']) {
     row(`${clickLabels[kind]}: throughput, 64 visitors`, '≥ 0.25 × nginx', (e) => {
       const c = click(e, kind, 64);
-      const n = nginxAt(64);
+      const n = nginxAt(e, 64);
       if (!c || !n) return { value: 'not measured' };
       return { value: rate(c.per_second), limit: `nginx ${rate(n.per_second)}`, ratio: c.per_second / n.per_second, atLeast: 0.25 };
     });
     row(`${clickLabels[kind]}: p99, 64 visitors`, '< 20 ms', (e) => {
       const c = click(e, kind, 64);
-      const n = nginxAt(64);
+      const n = nginxAt(e, 64);
       if (!c) return { value: 'not measured' };
       return { value: ms(c.p99_ms), limit: `target 20 ms (nginx p99 ${n ? ms(n.p99_ms) : '?'})`, ratio: c.p99_ms / 20, atMost: 1 };
     });
@@ -153,7 +153,7 @@ export function buildRows(results) {
         if (!c) return { value: e.unavailable?.includes(kind) ? 'not on the page yet' : 'not measured' };
         const cell = { value: clickText(c) };
         if (kind === 'page-inside' || kind === 'page-size') {
-          const n = nginxAt(visitors);
+          const n = nginxAt(e, visitors);
           if (n) Object.assign(cell, { limit: `nginx ${rate(n.per_second)}`, ratio: c.per_second / n.per_second });
         } else if (kind.startsWith('search-')) {
           const d = database(e, results.terms[kind.slice(7)]);
@@ -168,11 +168,10 @@ export function buildRows(results) {
   }
 
   section('Limits of this machine');
-  for (const n of results.nginx) {
-    rows.push({
-      figure: `nginx, static copy of the catalogue page (gzip 6), ${n.visitors} visitor${n.visitors > 1 ? 's' : ''}`,
-      target: '',
-      cells: { [engines[0]]: { value: clickText(n) } },
+  for (const visitors of results.visitorLevels) {
+    row(`nginx, static copy of the catalogue page (gzip 6), ${visitors} visitor${visitors > 1 ? 's' : ''}`, '', (e) => {
+      const n = nginxAt(e, visitors);
+      return { value: n ? clickText(n) : 'not measured' };
     });
   }
   for (const term of Object.values(results.terms)) {

@@ -45,8 +45,6 @@ const sessionCounts = quick ? [1, 20, 50] : [1, 100, 1000];
 // at the end still finishes, so slow clicks get at least one round each.
 const seconds = quick ? 1 : 3;
 const pacedSeconds = quick ? 2 : 5;
-const cheapPlans = ['search-all', 'page-forward', 'page-inside', 'page-size', 'details', 'login', 'reserve'];
-const slowPlans = ['search-common', 'search-rare'];
 // New sessions per visitor when timing "open": every one stays in the
 // server until it expires.
 const opensPerVisitor = { 1: 60, 4: 10, 16: 8, 64: 4 };
@@ -61,8 +59,10 @@ const watchdog = setTimeout(() => {
 }, runLimitMs - 30000);
 watchdog.unref();
 
-// The Firebird server of the run's own, while the server path runs.
+// The Firebird server of the run's own, while the server path runs, and
+// nginx with the static copy of the page, from the first engine on.
 let firebird;
+let nginx;
 
 const program = path.join(options.build, 'bin', 'Tamrix_WEB_15_window');
 const client = loadClient(options.build);
@@ -73,12 +73,28 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function measureEngine(engine, hostName) {
-  const copy = await prepareCatalogueCopy({
-    catalogue: options.catalogue,
-    engine,
-    logo: path.join(repo, 'data/demo/logo.jpg'),
+// Plays one click plan at each number of visitors; keeps its clicks.
+async function playPlan(port, figures, plan, levels, seconds, extra = {}) {
+  const lines = await client.clicks(port, [plan], levels, seconds, {
+    'common-term': terms.common,
+    'rare-term': terms.rare,
+    ...extra,
   });
+  for (const line of lines) {
+    if (line.unavailable) figures.unavailable.push(plan, plan === 'reserve' ? 'release' : plan);
+    else if (line.kind !== 'prepare') figures.clicks.push(line);
+    else if (line.failures) log(`${plan}: ${line.first_failure}`);
+  }
+}
+
+// Every limit is measured right before the figures compared with it: the
+// machine is shared, and its load changes from minute to minute.
+async function measureEngine(engine, hostName) {
+  const logo = path.join(repo, 'data/demo/logo.jpg');
+  const copy = await prepareCatalogueCopy({ catalogue: options.catalogue, engine, logo });
+  // The database's own time is taken on a copy of its own: the embedded
+  // engine lets only one process open a file.
+  const limitsCopy = await prepareCatalogueCopy({ catalogue: options.catalogue, engine, logo });
   const figures = { clicks: [], unavailable: [] };
   const starts = [];
   const start = async () => {
@@ -100,6 +116,13 @@ async function measureEngine(engine, hostName) {
     await server.stop();
     for (let i = 0; i < 2; ++i) await (await start()).stop();
 
+    log(`${engine}: the database's own time`);
+    figures.database = await databaseFigures(options.build, limitsCopy.dbFile, {
+      host: hostName || undefined,
+      terms: Object.values(terms),
+      runs: quick ? 1 : 3,
+    });
+
     server = await start();
     log(`${engine}: the all-titles list after the end move`);
     const list = await client.listMemory(server.port, server.pid, quick ? 1 : 3);
@@ -109,52 +132,42 @@ async function measureEngine(engine, hostName) {
     figures.warmUpListKb = list.find((l) => l.round === 0)?.list_kb;
     figures.listKb = rounds.length ? median(rounds.map((r) => r.list_kb)) : undefined;
     figures.endMs = rounds.length ? median(rounds.map((r) => r.end_ms)) : undefined;
+    await playPlan(server.port, figures, 'end', [1], seconds);
 
-    for (const plan of [...cheapPlans, ...slowPlans]) {
+    for (const plan of ['search-all', 'search-common', 'search-rare']) {
       log(`${engine}: ${plan}`);
-      const lines = await client.clicks(server.port, [plan], visitorLevels, seconds, {
-        'common-term': terms.common,
-        'rare-term': terms.rare,
-      });
-      for (const line of lines) {
-        if (line.unavailable) figures.unavailable.push(plan, line.plan === 'reserve' ? 'release' : plan);
-        else if (line.kind !== 'prepare') figures.clicks.push(line);
-        if (line.kind === 'prepare' && line.failures) log(`${engine}: ${plan}: ${line.first_failure}`);
-      }
+      await playPlan(server.port, figures, plan, visitorLevels, seconds);
     }
-    log(`${engine}: paced visitors`);
-    // 64 visitors who each click about twice a second, as people might.
-    for (const line of await client.clicks(server.port, ['page-inside', 'page-size'], [visitorLevels.at(-1)],
-      pacedSeconds, { 'think-ms': 500 })) {
-      if (line.kind !== 'prepare') figures.clicks.push(line);
+    // Every jump fetches all 100,000 rows: one round each beyond one visitor.
+    log(`${engine}: end`);
+    for (const visitors of endVisitorLevels.slice(1)) {
+      await playPlan(server.port, figures, 'end', [visitors], 0.1, { 'max-rounds': 1 });
     }
 
-    log(`${engine}: end`);
-    for (const visitors of endVisitorLevels) {
-      // Every jump fetches all 100,000 rows: one round each beyond one visitor.
-      const lines = await client.clicks(server.port, ['end'], [visitors], visitors === 1 ? seconds : 0.1,
-        visitors === 1 ? {} : { 'max-rounds': 1 });
-      figures.clicks.push(...lines.filter((l) => l.kind === 'end'));
-    }
     figures.page = await snapshotPage(server.port);
+    nginx ??= await startNginx(figures.page);
+    log(`${engine}: nginx, then the clicks that need no database work`);
+    figures.nginx = await measureNginx();
+    for (const plan of ['page-inside', 'page-size']) await playPlan(server.port, figures, plan, visitorLevels, seconds);
+    // 64 visitors who each click about twice a second, as people might.
+    for (const plan of ['page-inside', 'page-size']) {
+      await playPlan(server.port, figures, plan, [visitorLevels.at(-1)], pacedSeconds, { 'think-ms': 500 });
+    }
+
+    for (const plan of ['page-forward', 'details', 'login', 'reserve']) {
+      log(`${engine}: ${plan}`);
+      await playPlan(server.port, figures, plan, visitorLevels, seconds);
+    }
     log(`${engine}: open`);
     for (const visitors of visitorLevels) {
-      const lines = await client.clicks(server.port, ['open'], [visitors], seconds,
-        { 'max-rounds': opensPerVisitor[visitors] ?? 4 });
-      figures.clicks.push(...lines.filter((l) => l.kind === 'open'));
+      await playPlan(server.port, figures, 'open', [visitors], seconds, { 'max-rounds': opensPerVisitor[visitors] ?? 4 });
     }
     await server.stop();
     figures.firstPageMs = median(starts);
     if (figures.clicks.some((c) => c.failures)) await keepDebugLog(copy, engine);
-
-    log(`${engine}: the database's own time`);
-    figures.database = await databaseFigures(options.build, copy.dbFile, {
-      host: hostName || undefined,
-      terms: Object.values(terms),
-      runs: quick ? 1 : 3,
-    });
   } finally {
     await copy.remove();
+    await limitsCopy.remove();
   }
   return figures;
 }
@@ -176,15 +189,9 @@ async function snapshotPage(port) {
   return readFile(file);
 }
 
-async function measureNginx(page) {
-  log('nginx: static copy of the catalogue page');
-  const nginx = await startNginx(page);
-  try {
-    const lines = await client.staticPage(nginx.port, staticPagePath, visitorLevels, seconds);
-    return lines.filter((l) => l.kind === 'static');
-  } finally {
-    await nginx.stop();
-  }
+async function measureNginx() {
+  const lines = await client.staticPage(nginx.port, staticPagePath, visitorLevels, seconds);
+  return lines.filter((l) => l.kind === 'static');
 }
 
 // The first failure of every click kind that failed, below the table.
@@ -205,10 +212,7 @@ function machineText() {
     `commit ${head}${dirty ? ' with uncommitted changes in the work tree' : ''}`;
 }
 
-async function main() {
-  await mkdir(path.dirname(options.out), { recursive: true });
-  const loadBefore = loadavg()[0];
-  const results = { terms, visitorLevels, sessionCounts, engines: {}, nginx: [] };
+async function measureEngines(results) {
   for (const engine of options.engines.split(',')) {
     if (engine !== 'server') {
       results.engines[engine] = await measureEngine(engine, '');
@@ -223,9 +227,17 @@ async function main() {
       firebird = undefined;
     }
   }
-  // The page as the first engine rendered it (both render the same page).
-  const page = Object.values(results.engines)[0]?.page;
-  if (page) results.nginx = await measureNginx(page);
+}
+
+async function main() {
+  await mkdir(path.dirname(options.out), { recursive: true });
+  const loadBefore = loadavg()[0];
+  const results = { terms, visitorLevels, sessionCounts, engines: {} };
+  try {
+    await measureEngines(results);
+  } finally {
+    await nginx?.stop();
+  }
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   const table = markdownTable(results);
   const text = [

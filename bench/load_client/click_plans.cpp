@@ -47,14 +47,12 @@ net::awaitable<void> nothing(VisitorContext&) {
     co_return;
 }
 
-std::string readerName(const VisitorContext& c) {
-    return "leser" + std::to_string(c.script.readerBase + c.index);
-}
+constexpr const char* kLoggedIn = "Sie wurden erfolgreich angemeldet";
 
-net::awaitable<void> logIn(VisitorContext& c, std::string_view kind) {
-    std::string name = readerName(c);
-    FormFields changes = fieldsOf("edName", name, "edPasswort", name);
-    co_await timed(c, kind, "btnLogin", {}, changes, "Sie wurden erfolgreich angemeldet");
+// The visitor's reader name and password (alike) in the login box.
+FormFields loginFields(const VisitorContext& c) {
+    std::string name = "leser" + std::to_string(c.script.readerBase + c.index);
+    return fieldsOf("edName", name, "edPasswort", name);
 }
 
 // Makes row 201 + index of the all-titles list current with the moves of
@@ -134,14 +132,16 @@ const ClickPlan kPlans[] = {
          co_await timed(c, "back", "IWButton1", {}, kNoChanges);
      }},
     {"login", openCatalogue,
-     [](VisitorContext& c, int) -> net::awaitable<void> { co_await logIn(c, "login"); }},
+     [](VisitorContext& c, int) -> net::awaitable<void> {
+         FormFields changes = loginFields(c);
+         co_await timed(c, "login", "btnLogin", {}, changes, kLoggedIn);
+     }},
     {"reserve",
      [](VisitorContext& c) -> net::awaitable<void> {
          co_await openCatalogue(c);
-         std::string name = readerName(c);
-         FormFields changes = fieldsOf("edName", name, "edPasswort", name);
+         FormFields changes = loginFields(c);
          co_await c.visitor.click("btnLogin", {}, changes);
-         c.visitor.expect("Sie wurden erfolgreich angemeldet", "login");
+         c.visitor.expect(kLoggedIn, "login");
      },
      [](VisitorContext& c, int) -> net::awaitable<void> {
          // Reserving and releasing leave the visitor's own (empty) list.
