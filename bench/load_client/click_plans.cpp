@@ -158,7 +158,8 @@ const ClickPlan kPlans[] = {
     {"static", nothing,
      [](VisitorContext& c, int) -> net::awaitable<void> {
          auto start = Clock::now();
-         HttpCall call{"GET", c.script.staticPath};
+         HttpCall call;
+         call.target = c.script.staticPath;
          HttpReply reply = co_await c.visitor.connection().send(call);
          auto end = Clock::now();
          if (reply.status != 200)

@@ -20,12 +20,14 @@ namespace {
 constexpr int kFailuresBeforeGivingUp = 20;
 
 struct Phase {
+    Phase(const ClickPlan& p, const ClickScript& s, const PhaseSettings& t, PhaseResult& r)
+        : plan(p), script(s), settings(t), result(r) {}
+
     const ClickPlan& plan;
     const ClickScript& script;
     const PhaseSettings& settings;
     PhaseResult& result;
     int prepared = 0;  // visitors done preparing (well or not)
-    int running = 0;
     std::optional<Clock::time_point> start;
     Clock::time_point lastEnd{};
     bool stop = false;
