@@ -5,22 +5,23 @@
 SANITIZER_FLAGS="-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 FUZZ_TARGETS=(ini_file form_events free_clause picture)
 
-# The unit and integration tests, built with both sanitizers.
+# The unit and integration tests, built with both sanitizers. Every program
+# links the sanitizer options of tests/sanitizers/default_options.cpp.
 build_sanitized() {
   local build_dir="$1"
+  mkdir -p "$build_dir"
+  c++ -c -O1 -o "$build_dir/default_options.o" "$ROOT/tests/sanitizers/default_options.cpp"
   cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE= \
-    -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" -DCMAKE_C_FLAGS="$SANITIZER_FLAGS" >/dev/null
+    -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" -DCMAKE_C_FLAGS="$SANITIZER_FLAGS" \
+    -DCMAKE_EXE_LINKER_FLAGS="$build_dir/default_options.o" >/dev/null
   # The tests and what they run; no benchmarks.
   cmake --build "$build_dir" -j "$(nproc)" --target tests/all
 }
 
-# Any finding ends the test that made it; child programs inherit the options.
+# Any finding ends the program that made it, and so fails its test.
 run_sanitized_tests() {
   local build_dir="$1"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
-  LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+  UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 }
 
 # The fuzz targets as libFuzzer programs, built with clang.
