@@ -96,6 +96,11 @@ Application::Application(SessionRegistry& registry, ServerEvents& events, MainFo
     });
 }
 
+Application::~Application() {
+    registry_.endAll();
+    registry_.onSessionEnded({});
+}
+
 void Application::addPageRoute(std::string prefix, PageRoute open) {
     pageRoutes_.emplace_back(std::move(prefix), std::move(open));
 }

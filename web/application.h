@@ -34,6 +34,11 @@ class Application {
   public:
     Application(SessionRegistry& registry, ServerEvents& events, MainFormFactory mainForm,
                 common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog);
+    // Ends the sessions still open (each logged as it ends) and stops
+    // listening to the registry, which may outlive the application.
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // Adds a page address: GET <prefix><rest> runs open(session, rest) in
     // the visitor's session, held and current as for a click (a new visitor

@@ -40,6 +40,9 @@ build_project() {
   # Paths below the checkout count as relative, so that another clone of the
   # repository reuses the compiler cache.
   export CCACHE_BASEDIR="$ROOT"
+  # The test programs use precompiled headers, which the cache takes only
+  # with these.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build_dir" -j "$(nproc)"
 }

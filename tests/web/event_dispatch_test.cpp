@@ -70,13 +70,13 @@ TEST_F(EventDispatch, HandlersOfControlsNotOfferedAreRefused) {
     for (const Case& c : cases) {
         browser.get();
         Fields fields = browser.tokens();
-        for (const auto& [name, value] : c.fields) {
+        for (const auto& field : c.fields) {
             auto it = std::find_if(fields.begin(), fields.end(),
-                                   [&](auto& f) { return f.first == name; });
+                                   [&](auto& f) { return f.first == field.first; });
             if (it != fields.end())
-                it->second = value;
+                it->second = field.second;
             else
-                fields.emplace_back(name, value);
+                fields.push_back(field);
         }
         EXPECT_EQ(browser.post(fields).status, 303) << c.what;
     }
