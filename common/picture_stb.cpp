@@ -17,6 +17,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -55,6 +56,23 @@ std::optional<RgbImage> decodeWithStb(std::string_view bytes) {
     return image;
 }
 
+// stb_image enlarges its buffer to what a data chunk claims before reading
+// the chunk, so a few bytes claiming gigabytes would have them allocated. A
+// PNG whose chunk claims more bytes than follow it is broken anyway.
+bool pngChunksFit(std::string_view bytes) {
+    size_t at = 8;  // after the signature
+    while (at + 8 <= bytes.size()) {
+        auto byte = [&](size_t i) {
+            return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i]));
+        };
+        uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (length > bytes.size() - at - 8) return false;
+        if (bytes.substr(at + 4, 4) == "IEND") break;
+        at += 12 + static_cast<size_t>(length);  // length, type, data, checksum
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<RgbImage> tryDecodeBitmap(std::string_view bytes) {
@@ -63,7 +81,7 @@ std::optional<RgbImage> tryDecodeBitmap(std::string_view bytes) {
 }
 
 std::optional<RgbImage> tryDecodePng(std::string_view bytes) {
-    if (!startsWith(bytes, "\x89PNG\r\n\x1a\n")) return std::nullopt;
+    if (!startsWith(bytes, "\x89PNG\r\n\x1a\n") || !pngChunksFit(bytes)) return std::nullopt;
     return decodeWithStb(bytes);
 }
 

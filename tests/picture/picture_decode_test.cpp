@@ -105,6 +105,20 @@ TEST(PictureDecodeTest, OversizedPicturesAreRefusedBeforeDecoding) {
     EXPECT_FALSE(common::tryDecodeJpeg(huge));
 }
 
+// A chunk claiming more bytes than follow it is refused before stb_image
+// would allocate what it claims (the fuzz corpus replays one claiming 1.9 GB
+// under the fuzzer's allocation limit).
+TEST(PictureDecodeTest, PngChunksClaimingMoreThanTheyHoldAreRefused) {
+    std::string whole = png(redBlue(8, 8));
+    ASSERT_TRUE(common::tryDecodePng(whole));
+    EXPECT_TRUE(common::tryDecodePng(whole + "trailing bytes after the end"));
+
+    std::string claiming = whole.substr(0, 33);  // signature and header chunk
+    claiming += std::string("\x70\x60\x00\x00IDAT", 8) + "short";
+    EXPECT_FALSE(common::tryDecodePng(claiming));
+    EXPECT_FALSE(common::tryDecodePng(whole.substr(0, whole.size() - 20)));
+}
+
 TEST(PictureDecodeTest, ArbitraryBytesAreNoPicture) {
     std::mt19937 random(20240324);
     std::string jpeg = common::encodeJpeg(redBlue(32, 32), 90);
