@@ -1,11 +1,9 @@
 #include "web/new_session_limit.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstdio>
 
-#include "web/trusted_proxies.h"
+#include "web/ip_address.h"
 
 namespace web {
 namespace {
@@ -15,16 +13,10 @@ constexpr std::chrono::minutes kWindow{1};
 }  // namespace
 
 std::string clientKey(std::string_view address) {
-    std::string text(address);
-    unsigned char bytes[16];
-    if (text.find(':') == std::string::npos || inet_pton(AF_INET6, text.c_str(), bytes) != 1)
-        return text;
-    static const unsigned char v4Mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::equal(bytes, bytes + 12, v4Mapped)) {
-        char v4[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, bytes + 12, v4, sizeof v4);
-        return v4;
-    }
+    std::optional<IpAddress> parsed = parseIpAddress(address);
+    if (!parsed) return std::string(address);
+    if (isV4Mapped(*parsed)) return ipAddressText(*parsed);
+    const IpAddress& bytes = *parsed;
     char network[48];
     std::snprintf(network, sizeof network, "%02x%02x:%02x%02x:%02x%02x:%02x%02x::/64", bytes[0],
                   bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);

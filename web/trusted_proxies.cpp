@@ -1,21 +1,16 @@
 #include "web/trusted_proxies.h"
 
-#include <arpa/inet.h>
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "common/errors.h"
 #include "web/http_message.h"
+#include "web/ip_address.h"
 
 namespace web {
 namespace {
-
-using Address = std::array<unsigned char, 16>;
-
-constexpr unsigned char kV4MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
 std::string_view trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(" \t");
@@ -36,45 +31,12 @@ std::vector<std::string_view> listItems(std::string_view text) {
     }
 }
 
-// An IPv4 or IPv6 address in one form, IPv4 as v4-mapped IPv6.
-std::optional<Address> parseAddress(std::string_view text) {
-    if (text.empty() || text.size() > INET6_ADDRSTRLEN) return std::nullopt;
-    std::string terminated(text);
-    Address address{};
-    unsigned char v4[4];
-    if (inet_pton(AF_INET, terminated.c_str(), v4) == 1) {
-        std::memcpy(address.data(), kV4MappedPrefix, 12);
-        std::memcpy(address.data() + 12, v4, 4);
-        return address;
-    }
-    if (inet_pton(AF_INET6, terminated.c_str(), address.data()) == 1) return address;
-    return std::nullopt;
-}
-
-bool isV4Mapped(const Address& address) {
-    return std::memcmp(address.data(), kV4MappedPrefix, 12) == 0;
-}
-
-bool isLoopback(const Address& address) {
-    static const Address v6Loopback = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    return address == v6Loopback || (isV4Mapped(address) && address[12] == 127);
-}
-
-std::string addressText(const Address& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (isV4Mapped(address))
-        inet_ntop(AF_INET, address.data() + 12, text, sizeof text);
-    else
-        inet_ntop(AF_INET6, address.data(), text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 TrustedProxies TrustedProxies::parse(std::string_view list) {
     TrustedProxies proxies;
     for (std::string_view item : listItems(list)) {
-        std::optional<Address> address = parseAddress(item);
+        std::optional<IpAddress> address = parseIpAddress(item);
         if (!address)
             throw common::ConvertError("'" + std::string(item) +
                                        "' ist keine g\u00fcltige IP-Adresse");
@@ -84,7 +46,7 @@ TrustedProxies TrustedProxies::parse(std::string_view list) {
 }
 
 bool TrustedProxies::contains(std::string_view address) const {
-    std::optional<Address> parsed = parseAddress(trimmed(address));
+    std::optional<IpAddress> parsed = parseIpAddress(trimmed(address));
     return parsed && std::find(addresses_.begin(), addresses_.end(), *parsed) != addresses_.end();
 }
 
@@ -100,13 +62,13 @@ ClientOrigin TrustedProxies::originOf(std::string_view peer, std::string_view fo
     // When every entry is a trusted proxy, the left-most one is the client.
     std::vector<std::string_view> hops = listItems(forwardedFor);
     for (auto hop = hops.rbegin(); hop != hops.rend(); ++hop) {
-        std::optional<Address> address = parseAddress(*hop);
+        std::optional<IpAddress> address = parseIpAddress(*hop);
         if (!address) {
             origin.address = "unknown";
             origin.local = false;
             break;
         }
-        origin.address = addressText(*address);
+        origin.address = ipAddressText(*address);
         origin.local = isLoopback(*address);
         if (std::find(addresses_.begin(), addresses_.end(), *address) == addresses_.end()) break;
     }
@@ -123,11 +85,6 @@ ClientOrigin TrustedProxies::originOf(std::string_view peer, std::string_view fo
 ClientOrigin TrustedProxies::originOf(const HttpRequest& request) const {
     return originOf(request.peerAddress, request.forwardedFor, request.forwardedProto,
                     request.secure);
-}
-
-bool isLoopbackAddress(std::string_view address) {
-    std::optional<Address> parsed = parseAddress(address);
-    return parsed && isLoopback(*parsed);
 }
 
 }  // namespace web

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "web/ip_address.h"
 
 namespace web {
 
@@ -45,10 +46,7 @@ class TrustedProxies {
     ClientOrigin originOf(const HttpRequest& request) const;
 
   private:
-    std::vector<std::array<unsigned char, 16>> addresses_;  // IPv4 as v4-mapped IPv6
+    std::vector<IpAddress> addresses_;
 };
-
-// True for 127.0.0.0/8, ::1 and v4-mapped 127.x addresses.
-bool isLoopbackAddress(std::string_view address);
 
 }  // namespace web
