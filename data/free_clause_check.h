@@ -13,11 +13,14 @@
 // through only conditions over the catalogue's columns: the columns of books
 // (bare or as b.X), a.LastName, a.FirstName, r.LastName, r.FirstName,
 // mt.KeyName and mt.Description, with literals, operators, the condition
-// keywords (LIKE, CONTAINING, STARTING WITH, BETWEEN, IN, IS NULL, SIMILAR
-// TO, ...) and a few scalar functions (UPPER, LOWER, COALESCE, CAST, TRIM,
-// SUBSTRING, EXTRACT, ...). Everything else is refused: sub-selects, set
-// operations, statement keywords, a ";", comments, parameters, ORDER BY and
-// the like, system tables and any other column or function.
+// keywords (LIKE, CONTAINING, STARTING WITH, BETWEEN, IN, IS NULL, CASE, ...)
+// and a few scalar functions (UPPER, LOWER, COALESCE, CAST, TRIM, SUBSTRING,
+// EXTRACT, ...). Everything else is refused: sub-selects, set operations,
+// statement keywords, a ";", comments, parameters, ORDER BY and the like,
+// system tables and any other column or function. What may run is also
+// bounded in cost (data/free_clause_cost.h): length, nesting, terms, no
+// SIMILAR TO, small literal sizes, BLOB columns only in LIKE, CONTAINING,
+// STARTING WITH and IS NULL.
 namespace data {
 
 // Why the clause may not run, as the German message for the visitor; empty

@@ -69,6 +69,112 @@ TEST(FreeClauseCheckTest, EverythingBeyondAFilterIsRefused) {
     }
 }
 
+TEST(FreeClauseCheckTest, WhatCouldCostWithoutBoundIsRefused) {
+    const std::string kPrefix = "Die freie Bedingung ";
+    const std::string kSimilar =
+        kPrefix + "darf kein SIMILAR TO enthalten (bitte LIKE oder CONTAINING verwenden).";
+    const std::string kBlob = " nur vor LIKE, CONTAINING, STARTING WITH oder IS NULL.";
+    const std::pair<const char*, std::string> cases[] = {
+        // exponential matching
+        {"WHERE RPAD('a', 40, 'a') SIMILAR TO '(a|aa)*b'", kSimilar},
+        {"WHERE b.TITLE similar to 'x'", kSimilar},
+        // sizes that are no small literal
+        {"WHERE CHAR_LENGTH(LPAD(b.REVIEW, 500000000, 'x')) = 1",
+         kPrefix + "erlaubt bei LPAD als Länge nur eine Zahl bis 1000."},
+        {"WHERE LPAD(b.TITLE, 1001) = 'x'",
+         kPrefix + "erlaubt bei LPAD als Länge nur eine Zahl bis 1000."},
+        {"WHERE rpad(b.TITLE, b.FLAGS) = 'x'",
+         kPrefix + "erlaubt bei rpad als Länge nur eine Zahl bis 1000."},
+        {"WHERE RPAD(b.TITLE, 1e3) = 'x'",
+         kPrefix + "erlaubt bei RPAD als Länge nur eine Zahl bis 1000."},
+        {"WHERE RPAD(b.TITLE) = 'x'", kPrefix + "erlaubt bei RPAD als Länge nur eine Zahl bis 1000."},
+        {"WHERE CAST(b.TITLE AS VARCHAR(32000)) = 'x'",
+         kPrefix + "erlaubt bei CAST nur Längen bis 1000."},
+        {"WHERE CAST(CAST(b.ID AS CHAR(5)) AS CHAR(01001)) = 'x'",
+         kPrefix + "erlaubt bei CAST nur Längen bis 1000."},
+        {"WHERE REPLACE(b.TITLE, 'e', 'ee') = 'x'",
+         kPrefix + "erlaubt bei REPLACE nur feste Texte, deren Ersatz nicht länger ist als das "
+                   "Gesuchte."},
+        {"WHERE REPLACE(b.TITLE, 'e', b.TITLE) = 'x'",
+         kPrefix + "erlaubt bei REPLACE nur feste Texte, deren Ersatz nicht länger ist als das "
+                   "Gesuchte."},
+        // BLOB columns anywhere but before a predicate that reads them in place
+        {"WHERE CHAR_LENGTH(LPAD(b.REVIEW, 10, 'x')) = 1", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE CAST(b.REVIEW AS VARCHAR(100)) = 'x'", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE COALESCE(b.REVIEW, '') CONTAINING 'x'", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE b.REVIEW || b.REVIEW LIKE 'y'", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE 'x' || REVIEW LIKE 'y'", kPrefix + "erlaubt REVIEW" + kBlob},
+        {"WHERE b.TITLE LIKE b.REVIEW", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE b.REVIEW = 'x'", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE b.REVIEW COLLATE UNICODE_CI LIKE 'x'", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE UPPER(image) CONTAINING 'X'", kPrefix + "erlaubt image" + kBlob},
+        {"WHERE b.\"IMAGE\" IS DISTINCT FROM NULL", kPrefix + "erlaubt b.\"IMAGE\"" + kBlob},
+        {"WHERE b.IMAGE IS NOT TRUE", kPrefix + "erlaubt b.IMAGE" + kBlob},
+        // nesting without its partner
+        {"WHERE (b.ID = 1", kPrefix + "enthält ein ( ohne passendes )."},
+        {"WHERE b.ID = 1)", kPrefix + "enthält ein ) ohne passendes (."},
+        {"WHERE (CASE WHEN b.ID = 1 THEN 1) END = 1", kPrefix + "enthält ein ) ohne passendes (."},
+        {"WHERE case when b.ID = 1 then 1 else 0 = 1",
+         kPrefix + "enthält ein case ohne passendes END."},
+    };
+    for (const auto& [clause, message] : cases) {
+        EXPECT_EQ(data::freeClauseProblem(clause), message) << clause;
+    }
+}
+
+// Each limit lets through a clause right at it and refuses one step beyond.
+TEST(FreeClauseCheckTest, LimitsHoldAtTheirEdge) {
+    auto repeat = [](std::string_view text, size_t times) {
+        std::string result;
+        for (size_t i = 0; i < times; ++i) result += text;
+        return result;
+    };
+    // The memo's title filter line: a term with umlauts and a doubled quote
+    // up to 4000 characters in all.
+    auto titleLine = [&](size_t characters) {
+        std::string head = "WHERE Upper(b.Title) LIKE '%O''";
+        return head + repeat("Ä", characters - head.size() - 2) + "%'";
+    };
+    // "WHERE b.ID IN (1, 2, ...)": three terms and one per number.
+    auto inList = [](size_t terms) {
+        std::string clause = "WHERE b.ID IN (1";
+        for (size_t i = 2; i <= terms - 3; ++i) clause += ", " + std::to_string(i);
+        return clause + ")";
+    };
+    auto nested = [&](size_t depth) {
+        return "WHERE " + repeat("(", depth) + "b.ID = 1" + repeat(")", depth);
+    };
+    auto nestedCase = [&](size_t depth) {
+        return "WHERE " + repeat("(", depth - 1) + "CASE WHEN b.ID = 1 THEN 1 END = 1" +
+               repeat(")", depth - 1);
+    };
+    const std::string tooLong = "Die freie Bedingung ist zu lang (höchstens 4000 Zeichen).";
+    const std::string tooDeep =
+        "Die freie Bedingung ist zu tief geschachtelt (höchstens 32 Ebenen aus Klammern und CASE).";
+    const std::string tooMany =
+        "Die freie Bedingung hat zu viele Begriffe und Operatoren (höchstens 200).";
+    struct Edge {
+        std::string within, beyond, message;
+    };
+    const Edge edges[] = {
+        {titleLine(4000), titleLine(4001), tooLong},
+        // bytes that never make a character are counted as well
+        {"WHERE b.TITLE = '" + repeat("\x80", 15000) + "'",
+         "WHERE b.TITLE = '" + repeat("\x80", 16000) + "'", tooLong},
+        {nested(32), nested(33), tooDeep},
+        {nestedCase(32), nestedCase(33), tooDeep},
+        {inList(200), inList(201), tooMany},
+    };
+    for (const Edge& edge : edges) {
+        EXPECT_EQ(data::freeClauseProblem(edge.within), std::nullopt) << edge.within;
+        EXPECT_EQ(data::freeClauseProblem(edge.beyond), edge.message) << edge.beyond;
+    }
+    // The attacks that took the database down end at a limit.
+    EXPECT_EQ(data::freeClauseProblem("WHERE b.ID =" + repeat(" - 1", 30000)), tooLong);
+    EXPECT_EQ(data::freeClauseProblem(nested(100000)), tooLong);
+    EXPECT_EQ(data::freeClauseProblem("WHERE b.ID = 1" + repeat("+1", 1000)), tooMany);
+}
+
 TEST(FreeClauseCheckTest, RefusalIsAnErrorNamingItsKind) {
     try {
         data::checkFreeClause("WHERE b.id IN (SELECT id FROM readers)");
