@@ -6,8 +6,6 @@ namespace db {
 
 namespace {
 
-constexpr int kConnectTimeoutSeconds = 15;
-
 // The database parameter block shared by attach and create.
 fb::Owned<Firebird::IXpbBuilder> parameterBlock(fb::StatusWrapper* status,
                                                 const AttachParams& params) {
@@ -21,7 +19,7 @@ fb::Owned<Firebird::IXpbBuilder> parameterBlock(fb::StatusWrapper* status,
         // Embedded only: never fall back to a server that holds the file.
         dpb->insertString(status, isc_dpb_config, "Providers=Engine12");
     } else {
-        dpb->insertInt(status, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+        dpb->insertInt(status, isc_dpb_connect_timeout, params.connectTimeout);
     }
     return dpb;
 }

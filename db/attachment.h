@@ -18,6 +18,8 @@ struct AttachParams {
     int port = 0;
     std::string user;
     std::string password;
+    // Seconds to wait for a database server that does not answer.
+    int connectTimeout = 5;
 };
 
 // Options for creating a database.

@@ -4,8 +4,19 @@
 
 #include "db/attachment.h"
 #include "db/query.h"
+#include "db/statement_watchdog.h"
 
 namespace db {
+
+namespace {
+
+std::string timeoutMessage(std::chrono::seconds limit) {
+    std::string duration = limit.count() == 1 ? "1 Sekunde"
+                                              : std::to_string(limit.count()) + " Sekunden";
+    return "Die Abfrage hat l\u00e4nger als " + duration + " gedauert und wurde abgebrochen.";
+}
+
+}  // namespace
 
 Connection::Connection(std::string name) : name_(std::move(name)) {}
 
@@ -15,7 +26,7 @@ Connection::~Connection() {
     queries_.clear();
     if (attachment_) {
         try {
-            attachment_->detach();
+            detachWatched();
         } catch (...) {
         }
     }
@@ -28,7 +39,8 @@ bool Connection::connected() const {
 void Connection::connect() {
     if (connected()) return;
     if (beforeConnect_) beforeConnect_();
-    AttachParams params{database_, hostName_, port_, user_, password_};
+    AttachParams params{database_, hostName_, port_, user_, password_,
+                        static_cast<int>(connectTimeout_.count())};
     attachment_ = std::make_unique<Attachment>(Attachment::attach(params));
     ++generation_;
     if (afterConnect_) afterConnect_();
@@ -38,8 +50,34 @@ void Connection::disconnect() {
     if (!connected()) return;
     if (beforeDisconnect_) beforeDisconnect_();
     closeQueries();
+    detachWatched();
+}
+
+// A server that stopped answering must not hold the caller: the detach is
+// watched like a statement.
+void Connection::detachWatched() {
     auto attachment = std::move(attachment_);
+    StatementWatch watch(attachment->handle(), statementTimeout_);
     attachment->detach();
+}
+
+void Connection::watched(std::string_view statement, const std::function<void()>& call) {
+    if (statementTimeout_ <= std::chrono::seconds::zero()) return call();
+    StatementWatch watch(attachment().handle(), statementTimeout_);
+    try {
+        call();
+    } catch (const FirebirdError& error) {
+        if (!watch.cancelled()) throw;
+        if (watch.cutOff() || error.connectionLost()) dropLostAttachment();
+        if (onStatementTimeout_) {
+            try {
+                onStatementTimeout_(std::string(statement.substr(0, statement.find('\n'))));
+            } catch (...) {
+                // The visitor is told all the same.
+            }
+        }
+        throw StatementTimeoutError(timeoutMessage(statementTimeout_));
+    }
 }
 
 Attachment& Connection::attachment() {

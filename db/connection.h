@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -45,6 +47,13 @@ class Connection {
     void setUser(std::string user) { user_ = std::move(user); }
     const std::string& password() const { return password_; }
     void setPassword(std::string password) { password_ = std::move(password); }
+    // How long opening waits for a database server that does not answer.
+    std::chrono::seconds connectTimeout() const { return connectTimeout_; }
+    void setConnectTimeout(std::chrono::seconds limit) { connectTimeout_ = limit; }
+    // Statements of the queries on this connection that run longer are
+    // cancelled (see StatementWatch); zero: never.
+    std::chrono::seconds statementTimeout() const { return statementTimeout_; }
+    void setStatementTimeout(std::chrono::seconds limit) { statementTimeout_ = limit; }
 
     bool connected() const;
     void setConnected(bool connected) { connected ? connect() : disconnect(); }
@@ -60,6 +69,17 @@ class Connection {
     void setBeforeConnect(Event event) { beforeConnect_ = std::move(event); }
     void setAfterConnect(Event event) { afterConnect_ = std::move(event); }
     void setBeforeDisconnect(Event event) { beforeDisconnect_ = std::move(event); }
+    // Told of every statement the time limit cancelled, with its first line.
+    void setOnStatementTimeout(std::function<void(const std::string& firstLine)> event) {
+        onStatementTimeout_ = std::move(event);
+    }
+
+    // Runs call, a use of the attachment (connecting first) for the
+    // statement, within the statement time limit. A call cancelled by the
+    // limit throws StatementTimeoutError; when the limit had to cut the
+    // attachment off, the attachment is forgotten and the next use connects
+    // again.
+    void watched(std::string_view statement, const std::function<void()>& call);
 
     // For the queries: the open attachment, connecting first when closed.
     Attachment& attachment();
@@ -75,6 +95,7 @@ class Connection {
     void bind(Query* query);
     void unbind(Query* query);
     void closeQueries() noexcept;
+    void detachWatched();
 
     std::string name_;
     std::string database_;
@@ -85,6 +106,9 @@ class Connection {
     Event beforeConnect_;
     Event afterConnect_;
     Event beforeDisconnect_;
+    std::function<void(const std::string&)> onStatementTimeout_;
+    std::chrono::seconds connectTimeout_{5};
+    std::chrono::seconds statementTimeout_{0};
     std::unique_ptr<Attachment> attachment_;
     std::uint64_t generation_ = 0;
     std::vector<Query*> queries_;

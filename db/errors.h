@@ -45,4 +45,12 @@ class FirebirdError : public DatabaseError {
     std::string sqlState_;
 };
 
+// A statement that ran longer than its connection allows and was cancelled;
+// the message tells the visitor so in German.
+class StatementTimeoutError : public DatabaseError {
+  public:
+    using DatabaseError::DatabaseError;
+    const char* className() const noexcept override { return "EStatementTimeout"; }
+};
+
 }  // namespace db

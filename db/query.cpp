@@ -50,6 +50,13 @@ std::chrono::microseconds firebirdTime(std::int64_t tenThousandths) {
     return std::chrono::microseconds{tenThousandths * 100};
 }
 
+// Runs a use of the query's database within the connection's statement
+// time limit, naming the statement by its first line.
+void watched(Connection& connection, const SqlLines& sql, const std::function<void()>& call) {
+    connection.watched(sql.empty() ? std::string_view() : std::string_view(sql.lines().front()),
+                       call);
+}
+
 template <class T>
 T load(std::string_view bytes) {
     T value{};
@@ -143,10 +150,12 @@ void Query::dropHandles() noexcept {
 void Query::prepare() {
     for (int attempt = 0;; ++attempt) {
         try {
-            Transaction transaction =
-                requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
-            ensurePrepared(transaction);
-            transaction.commit();
+            watched(requireConnection(), sql_, [&] {
+                Transaction transaction =
+                    requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
+                ensurePrepared(transaction);
+                transaction.commit();
+            });
             return;
         } catch (const FirebirdError& e) {
             if (!e.connectionLost()) throw;
@@ -162,7 +171,7 @@ void Query::open() {
     // opened again and the statement run once more.
     for (int attempt = 0;; ++attempt) {
         try {
-            openOnce();
+            watched(requireConnection(), sql_, [&] { openOnce(); });
             break;
         } catch (const FirebirdError& e) {
             bool lost = e.connectionLost();
@@ -207,11 +216,21 @@ void Query::close() noexcept {
     recNo_ = 0;
     bof_ = eof_ = true;
     if (!result_) return;
-    result_->cursor.close();
+    auto finish = [this] {
+        result_->cursor.close();
+        try {
+            result_->transaction.commit();
+        } catch (...) {
+            result_->transaction.rollback();
+        }
+    };
     try {
-        result_->transaction.commit();
+        if (connection_ && connection_->connected())
+            watched(*connection_, sql_, finish);
+        else
+            finish();
     } catch (...) {
-        result_->transaction.rollback();
+        // Closing only fails with the attachment; the handles go below.
     }
     result_.reset();
 }
@@ -221,12 +240,14 @@ void Query::execute() {
     for (int attempt = 0;; ++attempt) {
         bool committing = false;
         try {
-            Transaction transaction =
-                requireConnection().attachment().startTransaction(TransactionMode::ReadWrite);
-            ensurePrepared(transaction);
-            rowsAffected_ = prepared_->statement.execute(transaction, params_.values());
-            committing = true;
-            transaction.commit();
+            watched(requireConnection(), sql_, [&] {
+                Transaction transaction =
+                    requireConnection().attachment().startTransaction(TransactionMode::ReadWrite);
+                ensurePrepared(transaction);
+                rowsAffected_ = prepared_->statement.execute(transaction, params_.values());
+                committing = true;
+                transaction.commit();
+            });
             return;
         } catch (const FirebirdError& e) {
             if (!e.connectionLost()) throw;
@@ -239,20 +260,23 @@ void Query::execute() {
 
 bool Query::fetchUpTo(size_t rows) {
     Result& result = *result_;
-    while (result.rows.size() < rows && !result.fetchedAll) {
-        bool fetched = false;
-        try {
-            fetched = result.cursor.fetch();
-        } catch (const FirebirdError& e) {
-            if (e.connectionLost()) connectionLost();
-            throw;
+    if (result.rows.size() >= rows || result.fetchedAll) return result.rows.size() >= rows;
+    watched(requireConnection(), sql_, [&] {
+        while (result.rows.size() < rows && !result.fetchedAll) {
+            bool fetched = false;
+            try {
+                fetched = result.cursor.fetch();
+            } catch (const FirebirdError& e) {
+                if (e.connectionLost()) connectionLost();
+                throw;
+            }
+            if (!fetched) {
+                result.fetchedAll = true;
+                break;
+            }
+            result.rows.appendMessage(result.cursor.row());
         }
-        if (!fetched) {
-            result.fetchedAll = true;
-            break;
-        }
-        result.rows.appendMessage(result.cursor.row());
-    }
+    });
     return result.rows.size() >= rows;
 }
 
@@ -438,8 +462,10 @@ Value Query::storedValue(int n, int column) {
         case ColumnType::BinaryBlob: {
             std::string data;
             try {
-                data = readBlob(requireConnection().attachment().handle(),
-                                result_->transaction.handle(), load<ISC_QUAD>(cell.bytes));
+                watched(requireConnection(), sql_, [&] {
+                    data = readBlob(requireConnection().attachment().handle(),
+                                    result_->transaction.handle(), load<ISC_QUAD>(cell.bytes));
+                });
             } catch (const FirebirdError& e) {
                 if (e.connectionLost()) connectionLost();
                 throw;
@@ -509,13 +535,15 @@ void Query::post() {
     }
 
     try {
-        Transaction transaction =
-            requireConnection().attachment().startTransaction(TransactionMode::ReadWrite);
-        Statement statement =
-            Statement::prepare(connection_->attachment(), transaction, statementText.text);
-        rowsAffected_ = statement.execute(transaction, values);
-        statement.free();
-        transaction.commit();
+        watched(requireConnection(), lines, [&] {
+            Transaction transaction =
+                requireConnection().attachment().startTransaction(TransactionMode::ReadWrite);
+            Statement statement =
+                Statement::prepare(connection_->attachment(), transaction, statementText.text);
+            rowsAffected_ = statement.execute(transaction, values);
+            statement.free();
+            transaction.commit();
+        });
     } catch (const FirebirdError& e) {
         if (e.connectionLost()) connectionLost();
         throw;

@@ -2,6 +2,9 @@
 
 #include <ibase.h>
 
+#include <optional>
+#include <type_traits>
+
 #include "db/attachment.h"
 #include "db/connection.h"
 #include "db/cursor.h"
@@ -13,7 +16,7 @@ namespace db {
 
 WriteTransaction::WriteTransaction(Connection& connection) : connection_(connection) {
     transaction_ = guarded(
-        [&] { return connection_.attachment().startTransaction(TransactionMode::ReadWrite); });
+        {}, [&] { return connection_.attachment().startTransaction(TransactionMode::ReadWrite); });
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -22,9 +25,15 @@ WriteTransaction::~WriteTransaction() {
 
 // A lost connection is forgotten, so that the next use connects again.
 template <class Step>
-auto WriteTransaction::guarded(Step step) -> decltype(step()) {
+auto WriteTransaction::guarded(std::string_view sql, Step step) -> decltype(step()) {
     try {
-        return step();
+        if constexpr (std::is_void_v<decltype(step())>) {
+            connection_.watched(sql, step);
+        } else {
+            std::optional<decltype(step())> result;
+            connection_.watched(sql, [&] { result.emplace(step()); });
+            return std::move(*result);
+        }
     } catch (const FirebirdError& e) {
         if (e.connectionLost()) {
             transaction_ = Transaction();
@@ -35,7 +44,7 @@ auto WriteTransaction::guarded(Step step) -> decltype(step()) {
 }
 
 std::uint64_t WriteTransaction::execute(std::string_view sql, const std::vector<Value>& params) {
-    return guarded([&] {
+    return guarded(sql, [&] {
         Statement statement = Statement::prepare(connection_.attachment(), transaction_, sql);
         std::uint64_t rows = statement.execute(transaction_, params);
         statement.free();
@@ -45,7 +54,7 @@ std::uint64_t WriteTransaction::execute(std::string_view sql, const std::vector<
 
 std::optional<std::int64_t> WriteTransaction::selectInteger(std::string_view sql,
                                                             const std::vector<Value>& params) {
-    return guarded([&]() -> std::optional<std::int64_t> {
+    return guarded(sql, [&]() -> std::optional<std::int64_t> {
         Statement statement = Statement::prepare(connection_.attachment(), transaction_, sql);
         if (statement.columns().empty())
             throw DatabaseError("Die Anweisung liefert keine Datenmenge");
@@ -68,7 +77,7 @@ std::optional<std::int64_t> WriteTransaction::selectInteger(std::string_view sql
 }
 
 void WriteTransaction::commit() {
-    guarded([&] { transaction_.commit(); });
+    guarded("commit", [&] { transaction_.commit(); });
 }
 
 bool WriteTransaction::isConflict(const FirebirdError& error) {

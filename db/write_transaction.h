@@ -42,8 +42,10 @@ class WriteTransaction {
     static bool isConflict(const FirebirdError& error);
 
   private:
+    // Runs a step of the statement within the connection's statement time
+    // limit; a lost connection is forgotten.
     template <class Step>
-    auto guarded(Step step) -> decltype(step());
+    auto guarded(std::string_view sql, Step step) -> decltype(step());
 
     Connection& connection_;
     Transaction transaction_;
