@@ -115,9 +115,7 @@ class Generator {
                     textPredicate();
                     value(level + 1);
                 } else {
-                    term("IS");
-                    if (choose(2)) term("NOT");
-                    term("NULL");
+                    isNull();
                 }
                 break;
             case 6:
@@ -148,11 +146,15 @@ class Generator {
                 break;
             default:
                 value(level + 1);
-                term("IS");
-                if (choose(2)) term("NOT");
-                term("NULL");
+                isNull();
                 break;
         }
+    }
+
+    void isNull() {
+        term("IS");
+        if (choose(2)) term("NOT");
+        term("NULL");
     }
 
     void textPredicate() {
