@@ -18,6 +18,7 @@ class Cursor {
     // Fetches the next row into row(); false at the end, which closes it.
     bool fetch();
     const unsigned char* row() const { return buffer_.data(); }
+    std::size_t rowLength() const { return buffer_.size(); }
     // Closes it; a failure only drops the handle.
     void close() noexcept;
 

@@ -28,7 +28,19 @@ struct Query::Prepared {
 
 // An open result: its read-only transaction, the cursor while rows remain,
 // the rows fetched so far, and the values that posts changed.
+// A keyed result: the keys in the order of the result, and which rows the
+// stored block holds.
+struct Query::Keyed {
+    size_t headLines = 0;
+    std::string expression;
+    std::string field;
+    std::vector<std::int32_t> keys;
+    int column = -1;     // the key's column
+    int blockFirst = 0;  // the row number of the stored block's first row; 0: none
+};
+
 struct Query::Result {
+    std::unique_ptr<Keyed> keyed;
     Transaction transaction;
     Cursor cursor;
     RowStore rows;
@@ -39,6 +51,14 @@ struct Query::Result {
 namespace {
 
 constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
+constexpr int kMostKeysAtOnce = 1024;
+
+// Statements for 16, 32, ... keys: a few texts serve every block size.
+size_t keySlots(size_t keys) {
+    size_t slots = 16;
+    while (slots < keys) slots *= 2;
+    return slots;
+}
 
 std::chrono::year_month_day firebirdDate(std::int64_t days) {
     // Firebird counts days from 17 November 1858.
@@ -145,6 +165,7 @@ void Query::connectionLost() noexcept {
 void Query::dropHandles() noexcept {
     close();
     prepared_.reset();
+    keyedPrepared_.clear();
 }
 
 void Query::prepare() {
@@ -167,12 +188,17 @@ void Query::prepare() {
 
 void Query::open() {
     if (isOpen()) return;
-    // Reading changes nothing, so a dropped connection may simply be
-    // opened again and the statement run once more.
+    openRetrying([&] { watched(requireConnection(), sql_, [&] { openOnce(); }); });
+    dataChanged();
+}
+
+// Reading changes nothing, so a dropped connection may simply be opened
+// again and the statement run once more.
+void Query::openRetrying(const std::function<void()>& openOnce) {
     for (int attempt = 0;; ++attempt) {
         try {
-            watched(requireConnection(), sql_, [&] { openOnce(); });
-            break;
+            openOnce();
+            return;
         } catch (const FirebirdError& e) {
             bool lost = e.connectionLost();
             if (lost)
@@ -185,7 +211,15 @@ void Query::open() {
             throw;
         }
     }
-    dataChanged();
+}
+
+void Query::checkResultColumns(const Statement& statement) const {
+    if (!statement.returnsRows()) throw error("Die Anweisung liefert keine Datenmenge");
+    for (const std::string& required : requiredFields_) {
+        bool found = std::any_of(statement.columns().begin(), statement.columns().end(),
+                                 [&](const ColumnInfo& c) { return sameName(c.name, required); });
+        if (!found) throw error("Feld '" + required + "' nicht gefunden");
+    }
 }
 
 void Query::openOnce() {
@@ -194,12 +228,7 @@ void Query::openOnce() {
     result->transaction = connection.attachment().startTransaction(TransactionMode::ReadOnly);
     ensurePrepared(result->transaction);
     const Statement& statement = prepared_->statement;
-    if (!statement.returnsRows()) throw error("Die Anweisung liefert keine Datenmenge");
-    for (const std::string& required : requiredFields_) {
-        bool found = std::any_of(statement.columns().begin(), statement.columns().end(),
-                                 [&](const ColumnInfo& c) { return sameName(c.name, required); });
-        if (!found) throw error("Feld '" + required + "' nicht gefunden");
-    }
+    checkResultColumns(statement);
     result->cursor = prepared_->statement.open(result->transaction, params_.values());
     columns_ = statement.columns();
     result->rows.reset(columns_);
@@ -208,6 +237,154 @@ void Query::openOnce() {
     recNo_ = fetchUpTo(1) ? 1 : 0;
     bof_ = true;
     eof_ = recNo_ == 0;
+}
+
+void Query::openKeyed(size_t headLines, std::string keyExpression, std::string keyField,
+                      std::vector<std::int32_t> keys) {
+    close();
+    auto keyed = std::make_unique<Keyed>();
+    keyed->headLines = headLines;
+    keyed->expression = std::move(keyExpression);
+    keyed->field = std::move(keyField);
+    keyed->keys = std::move(keys);
+    openRetrying([&] {
+        watched(requireConnection(), sql_, [&] {
+            auto result = std::make_unique<Result>();
+            result->transaction =
+                requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
+            size_t first = std::min(keyed->keys.size(), static_cast<size_t>(blockSize_));
+            const Statement& statement =
+                keyedStatement(result->transaction, *keyed, keySlots(first)).statement;
+            checkResultColumns(statement);
+            const auto& columns = statement.columns();
+            if (std::none_of(columns.begin(), columns.end(),
+                             [&](const ColumnInfo& c) { return sameName(c.name, keyed->field); }))
+                throw error("Feld '" + keyed->field + "' nicht gefunden");
+            columns_ = columns;
+            result->rows.reset(columns_);
+            keyed->column = fieldIndex(keyed->field);
+            result->keyed = std::move(keyed);
+            result_ = std::move(result);
+        });
+    });
+    state_ = DataSetState::Browse;
+    recNo_ = result_->keyed->keys.empty() ? 0 : 1;
+    bof_ = true;
+    eof_ = recNo_ == 0;
+    dataChanged();
+}
+
+void Query::setBlockSize(int rows) {
+    blockSize_ = std::clamp(rows, 1, kMostKeysAtOnce);
+}
+
+bool Query::isKeyed() const {
+    return result_ && result_->keyed;
+}
+
+void Query::forgetReadRows() {
+    if (!isKeyed()) return;
+    result_->rows.clear();
+    result_->keyed->blockFirst = 0;
+}
+
+Query::Prepared& Query::keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots) {
+    std::string text;
+    const auto& lines = sql_.lines();
+    for (size_t i = 0; i < keyed.headLines && i < lines.size(); ++i) text += lines[i] + "\n";
+    text += "WHERE " + keyed.expression + " IN (?";
+    for (size_t i = 1; i < slots; ++i) text += ", ?";
+    text += ")";
+    Connection& connection = requireConnection();
+    for (auto& prepared : keyedPrepared_)
+        if (prepared->text == text && prepared->generation == connection.generation())
+            return *prepared;
+    auto prepared = std::make_unique<Prepared>();
+    prepared->statement = Statement::prepare(connection.attachment(), transaction, text);
+    prepared->text = std::move(text);
+    prepared->generation = connection.generation();
+    // A few sizes in turn are all a page uses.
+    if (keyedPrepared_.size() >= 8) keyedPrepared_.erase(keyedPrepared_.begin());
+    keyedPrepared_.push_back(std::move(prepared));
+    return *keyedPrepared_.back();
+}
+
+// Reads the block of rows that holds row n, by key. Keys whose rows are gone
+// are dropped and the block read again, so that it never shows a row that
+// no longer exists.
+void Query::readKeyedBlock(int n) {
+    Result& result = *result_;
+    Keyed& keyed = *result.keyed;
+    const int keyColumn = keyed.column;
+    for (;;) {
+        int first = ((n - 1) / blockSize_) * blockSize_ + 1;
+        int count = std::min(blockSize_, static_cast<int>(keyed.keys.size()) - first + 1);
+        result.rows.clear();
+        keyed.blockFirst = 0;
+        if (count <= 0) return;
+
+        // Each block is read, and its BLOBs later, in a transaction of its own.
+        result.transaction.commit();
+        result.transaction =
+            requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
+        size_t slots = keySlots(static_cast<size_t>(count));
+        Prepared& prepared = keyedStatement(result.transaction, keyed, slots);
+        auto blockKey = [&](size_t i) {
+            return keyed.keys[static_cast<size_t>(first - 1) + std::min(i, static_cast<size_t>(count - 1))];
+        };
+        std::vector<Value> parameters;
+        for (size_t i = 0; i < slots; ++i) parameters.emplace_back(std::int64_t{blockKey(i)});
+        Cursor cursor = prepared.statement.open(result.transaction, parameters);
+        std::unordered_map<std::int32_t, std::vector<unsigned char>> fetched;
+        RowStore scratch;
+        scratch.reset(columns_);
+        while (cursor.fetch()) {
+            scratch.clear();
+            scratch.appendMessage(cursor.row());
+            auto key = static_cast<std::int32_t>(scratch.cell(0, static_cast<size_t>(keyColumn)).number);
+            fetched[key].assign(cursor.row(), cursor.row() + cursor.rowLength());
+        }
+
+        auto begin = keyed.keys.begin() + (first - 1);
+        auto end = std::remove_if(begin, begin + count,
+                                  [&](std::int32_t key) { return !fetched.count(key); });
+        if (end != begin + count) {
+            keyed.keys.erase(end, begin + count);
+            recNo_ = std::min(recNo_, static_cast<int>(keyed.keys.size()));
+            continue;
+        }
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+            result.rows.appendMessage(fetched[blockKey(i)].data());
+        keyed.blockFirst = first;
+        return;
+    }
+}
+
+RowStore::Cell Query::cellAt(int n, int column) {
+    if (!result_->keyed)
+        return result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column));
+    const Keyed& keyed = *result_->keyed;
+    if (column == keyed.column && n >= 1 && n <= static_cast<int>(keyed.keys.size())) {
+        // The key itself is known without reading the row.
+        RowStore::Cell cell;
+        cell.isNull = false;
+        cell.number = keyed.keys[static_cast<size_t>(n - 1)];
+        return cell;
+    }
+    auto stored = [&] {
+        return keyed.blockFirst > 0 && n >= keyed.blockFirst &&
+               n < keyed.blockFirst + static_cast<int>(result_->rows.size());
+    };
+    if (!stored()) {
+        try {
+            watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
+        } catch (const FirebirdError& e) {
+            if (e.connectionLost()) connectionLost();
+            throw;
+        }
+    }
+    if (!stored()) return {};
+    return result_->rows.cell(static_cast<size_t>(n - keyed.blockFirst), static_cast<size_t>(column));
 }
 
 void Query::close() noexcept {
@@ -260,6 +437,7 @@ void Query::execute() {
 
 bool Query::fetchUpTo(size_t rows) {
     Result& result = *result_;
+    if (result.keyed) return rows <= result.keyed->keys.size();
     if (result.rows.size() >= rows || result.fetchedAll) return result.rows.size() >= rows;
     watched(requireConnection(), sql_, [&] {
         while (result.rows.size() < rows && !result.fetchedAll) {
@@ -298,7 +476,7 @@ bool Query::isEmpty() {
 int Query::recordCount() {
     checkOpen();
     fetchUpTo(kAllRows);
-    return static_cast<int>(result_->rows.size());
+    return static_cast<int>(rowsKnown());
 }
 
 bool Query::hasRow(int n) {
@@ -316,7 +494,7 @@ void Query::first() {
 void Query::last() {
     checkBrowse();
     fetchUpTo(kAllRows);
-    setCurrent(static_cast<int>(result_->rows.size()));
+    setCurrent(static_cast<int>(rowsKnown()));
     eof_ = true;
     bof_ = recNo_ == 0;
 }
@@ -347,7 +525,7 @@ void Query::moveTo(int n) {
     checkBrowse();
     if (n < 1) n = 1;
     fetchUpTo(static_cast<size_t>(n));
-    int count = static_cast<int>(result_->rows.size());
+    int count = static_cast<int>(rowsKnown());
     setCurrent(std::min(n, count));
     bof_ = eof_ = recNo_ == 0;
 }
@@ -356,6 +534,17 @@ bool Query::locate(std::string_view fieldName, std::string_view text) {
     checkBrowse();
     int column = fieldIndex(fieldName);
     if (column < 0) throw error("Feld '" + std::string(fieldName) + "' nicht gefunden");
+    if (result_->keyed && sameName(fieldName, result_->keyed->field)) {
+        // The keys are known without reading a row.
+        const std::vector<std::int32_t>& keys = result_->keyed->keys;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (std::to_string(keys[i]) != text) continue;
+            setCurrent(static_cast<int>(i) + 1);
+            bof_ = eof_ = false;
+            return true;
+        }
+        return false;
+    }
     for (int row = 1; fetchUpTo(static_cast<size_t>(row)); ++row) {
         if (Field(this, row, column).asString() == text) {
             setCurrent(row);
@@ -413,7 +602,7 @@ bool Query::isNullAt(int row, int column) {
     auto changed = result_->changes.find(n);
     if (changed != result_->changes.end() && changed->second[static_cast<size_t>(column)])
         return isNull(*changed->second[static_cast<size_t>(column)]);
-    return result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column)).isNull;
+    return cellAt(n, column).isNull;
 }
 
 Value Query::valueAt(int row, int column) {
@@ -432,8 +621,7 @@ Value Query::storedValue(int n, int column) {
     if (changed != result_->changes.end() && changed->second[static_cast<size_t>(column)])
         return *changed->second[static_cast<size_t>(column)];
 
-    RowStore::Cell cell =
-        result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column));
+    RowStore::Cell cell = cellAt(n, column);
     if (cell.isNull) return {};
     const ColumnInfo& info = columns_[static_cast<size_t>(column)];
     switch (info.type()) {
@@ -576,6 +764,10 @@ void Query::cancel() {
 
 int Query::fetchedRows() const {
     return result_ ? static_cast<int>(result_->rows.size()) : 0;
+}
+
+size_t Query::rowsKnown() const {
+    return result_->keyed ? result_->keyed->keys.size() : result_->rows.size();
 }
 
 size_t Query::rowMemory() const {

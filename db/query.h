@@ -12,6 +12,7 @@
 #include "db/errors.h"
 #include "db/field.h"
 #include "db/params.h"
+#include "db/row_store.h"
 #include "db/sql_lines.h"
 #include "db/update_sql.h"
 #include "db/value.h"
@@ -19,6 +20,7 @@
 namespace db {
 
 class Connection;
+class Statement;
 class Transaction;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -67,6 +69,23 @@ class Query {
     // Prepares the current text now (open and execute prepare it anyway).
     void prepare();
     void open();
+    // Opens the result as exactly the rows with these keys, in this order.
+    // The first headLines lines of the statement select from all rows and
+    // have no condition (the lines after them, if any, say what the keys
+    // stand for and are not run); keyExpression ("b.ID") is the key in the
+    // statement, keyField ("ID") its column. Rows are read by key a block at
+    // a time (see setBlockSize), only when a field of theirs is read, and
+    // only one block is kept. A key whose row is gone is dropped from the
+    // result when its block is read.
+    void openKeyed(std::size_t headLines, std::string keyExpression, std::string keyField,
+                   std::vector<std::int32_t> keys);
+    // Rows a keyed result reads at once: the aligned block of this many rows
+    // that holds the row read (at most 1024).
+    void setBlockSize(int rows);
+    bool isKeyed() const;
+    // Drops the rows a keyed result has read, so that the next read of a
+    // field reads them again with what was changed or deleted since.
+    void forgetReadRows();
     // Closes the result; an edit not posted is dropped. Never throws.
     void close() noexcept;
     // Runs the statement (any kind) in a transaction of its own that commits.
@@ -135,6 +154,7 @@ class Query {
     friend class Field;
     struct Prepared;
     struct Result;
+    struct Keyed;
 
     DatabaseError error(const std::string& text) const;
     void checkOpen() const;
@@ -143,9 +163,15 @@ class Query {
     void refreshParams();
     void ensurePrepared(Transaction& transaction);
     void openOnce();
+    void openRetrying(const std::function<void()>& openOnce);
     void dropHandles() noexcept;
     void connectionLost() noexcept;
     bool fetchUpTo(size_t rows);
+    size_t rowsKnown() const;
+    RowStore::Cell cellAt(int n, int column);
+    void readKeyedBlock(int n);
+    Prepared& keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots);
+    void checkResultColumns(const Statement& statement) const;
     void setCurrent(int n);
     void dataChanged();
 
@@ -169,6 +195,8 @@ class Query {
     std::function<void()> onDataChange_;
 
     std::unique_ptr<Prepared> prepared_;
+    std::vector<std::unique_ptr<Prepared>> keyedPrepared_;  // by number of keys
+    int blockSize_ = 20;
     std::unique_ptr<Result> result_;
     std::vector<ColumnInfo> columns_;
     DataSetState state_ = DataSetState::Inactive;

@@ -4,9 +4,11 @@
 
 namespace db {
 
-// Read committed in both modes: a statement sees what others committed
-// before it started. Writers wait up to ten seconds for a locked row.
-enum class TransactionMode { ReadWrite, ReadOnly };
+// Read committed in the first two modes: a statement sees what others
+// committed before it started. Writers wait up to ten seconds for a locked
+// row. A read-only snapshot sees the database as it was when it started,
+// for several statements that must agree with each other.
+enum class TransactionMode { ReadWrite, ReadOnly, ReadOnlySnapshot };
 
 // One Firebird transaction. Dropping an active one rolls it back.
 class Transaction {

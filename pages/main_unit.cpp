@@ -237,6 +237,10 @@ void TfrmBuchliste::IWAppFormRender() {
     log("IWAppFormRender");
     if (bError || controller().Debug() == "ON") session().showMessage(sError);
 
+    // The grid reads the rows it draws anew: what other programs changed or
+    // deleted since the list was made shows.
+    ZQuery1.forgetReadRows();
+
     server::TIWUserSession& user = userSession();
     if (user.Sortierfeld.empty()) {
         user.Sortierfeld = "b.Title";

@@ -136,6 +136,11 @@ class TfrmBuchliste : public web::Form {
     void startResultList();
     // "ORDER BY " with the session's sort field and direction.
     std::string orderLine() const;
+    // Opens the result list from the catalogue index as the titles whose
+    // upper-cased title matches the LIKE pattern (or whose ISBN or barcode
+    // equals the code) in the session's order; false, with nothing opened,
+    // when the index cannot answer (still loading, another sort).
+    bool openFromIndex(const std::string& titlePattern, const std::string* code);
     // The page size chosen in iwComboLines.
     int pageSize() const;
     void stepFromFirst(int t);

@@ -2,6 +2,7 @@
 // listing the reader's own reservations, releasing one.
 #include "db/errors.h"
 #include "db/write_transaction.h"
+#include "pages/catalogue_index_use.h"
 #include "pages/main_unit.h"
 #include "server/user_session.h"
 #include "web/session.h"
@@ -95,6 +96,7 @@ void TfrmBuchliste::btnReserveClick() {
         case Outcome::Reserved:
             break;
     }
+    catalogueWritten();
     session().showMessage("Reservierung durchgef\u00fchrt");
     btnMyReservedClick();
 }
@@ -133,6 +135,7 @@ void TfrmBuchliste::btnDelReserveClick() {
     ZQuery2.params().at(0).setAsInteger(*title);
     ZQuery2.params().at(1).setAsInteger(user.UserID);
     ZQuery2.execute();
+    if (ZQuery2.rowsAffected() > 0) catalogueWritten();
     if (ZQuery2.rowsAffected() == 0) {
         // Nothing written: say why.
         ZQuery2.sql().clear();

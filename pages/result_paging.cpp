@@ -100,6 +100,7 @@ void TfrmBuchliste::iwComboLinesChange() {
     btnNext10->setCaption(text + ">");
     btnNext50->setCaption(fiveTimes + ">>");
     IWDBGrid1->setRowLimit(n);
+    ZQuery1.setBlockSize(n);
     IWDBGrid1->setHeight(25 * n + IWRegion1->height() + IWRegion3->height());
 }
 

@@ -1,9 +1,14 @@
 // Title search, free clause and sorting: the three ways to fill the result
 // list from the page's search field, its memo and its column titles.
 #include "common/upper_case.h"
+#include "data/catalogue_snapshot.h"
 #include "data/free_clause_check.h"
+#include "data/like_pattern.h"
 #include "data/statements.h"
+#include "pages/catalogue_index_use.h"
 #include "pages/main_unit.h"
+#include "pages/search_terms.h"
+#include "pages/title_filter.h"
 #include "server/user_session.h"
 #include "web/data_grid.h"
 #include "web/edit.h"
@@ -31,7 +36,21 @@ void TfrmBuchliste::startResultList() {
 
 std::string TfrmBuchliste::orderLine() const {
     const server::TIWUserSession& user = userSession();
-    return "ORDER BY " + user.Sortierfeld + user.Sortierfolge;
+    // Titles equal in the sort column come by id, in the same direction, so
+    // that the catalogue index and the database give one order.
+    return "ORDER BY " + user.Sortierfeld + user.Sortierfolge + ", b.ID" + user.Sortierfolge;
+}
+
+bool TfrmBuchliste::openFromIndex(const std::string& titlePattern, const std::string* code) {
+    std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshot();
+    if (!snapshot) return false;
+    const server::TIWUserSession& user = userSession();
+    std::optional<data::SortColumn> column = data::sortColumnNamed(user.Sortierfeld);
+    if (!column || (user.Sortierfolge != " ASC" && user.Sortierfolge != " DESC")) return false;
+    std::vector<std::int32_t> ids = snapshot->find(data::LikePattern(titlePattern), code, *column,
+                                                   user.Sortierfolge == " DESC");
+    ZQuery1.openKeyed(data::resultListHead().size(), "b.ID", "ID", std::move(ids));
+    return true;
 }
 
 void TfrmBuchliste::btnFilterClick() {
@@ -43,17 +62,21 @@ void TfrmBuchliste::btnFilterClick() {
         user.Sortierfolge = " ASC";
     }
     const std::string& term = user.BuchFilter;
+    const std::string pattern = "%" + common::upperCase(term) + "%";
 
     startResultList();
     ZQuery1.sql().add(kTitleLine);
     ZQuery1.sql().add(kIsbnLine);
     ZQuery1.sql().add(kBarcodeLine);
     ZQuery1.sql().add(orderLine());
-    db::Params& params = ZQuery1.params();
-    params.at(0).setAsString("%" + common::upperCase(term) + "%");
-    params.at(1).setAsString(term);
-    params.at(2).setAsString(term);
-    ZQuery1.open();
+    if (!openFromIndex(pattern, &term)) {
+        // A term too long for a parameter cannot match: null matches nothing.
+        db::Params& params = ZQuery1.params();
+        params.at(0).setValue(parameterOrNull(likePatternParameter(pattern)));
+        params.at(1).setValue(parameterOrNull(equalityParameter(term)));
+        params.at(2).setValue(parameterOrNull(equalityParameter(term)));
+        ZQuery1.open();
+    }
 
     btnStartClick();
     log("btnFilterClick ende");
@@ -65,6 +88,10 @@ void TfrmBuchliste::bntSQLClick() {
     startResultList();
     ZQuery1.sql().add(clause);
     ZQuery1.sql().add(orderLine());
+    // The title filter line, as a sort after a title search runs it, is
+    // answered like the search itself.
+    if (std::optional<std::string> upperTerm = titleFilterTerm(clause))
+        if (openFromIndex("%" + *upperTerm + "%", nullptr)) return;
     // The visitor's condition may only filter the catalogue; a refused one
     // ends the handler like a statement the database rejects.
     data::checkFreeClause(clause);

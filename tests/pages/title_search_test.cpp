@@ -51,7 +51,8 @@ TEST_F(TitleSearch, BuildsTheStatementWithTheTermBoundAndLogsItsLines) {
     EXPECT_THAT(statementTail(),
                 ElementsAre("WHERE Upper(b.Title) LIKE cast(? as varchar(8191))",
                             "  OR b.ISBN = cast(? as varchar(8191))",
-                            "  OR b.BARCODE = cast(? as varchar(8191))", "ORDER BY b.Title ASC"));
+                            "  OR b.BARCODE = cast(? as varchar(8191))",
+                            "ORDER BY b.Title ASC, b.ID ASC"));
     db::Params& params = page().ZQuery1.params();
     EXPECT_EQ(std::get<std::string>(params.at(0).value()), "%MÜLLER%");
     EXPECT_EQ(std::get<std::string>(params.at(1).value()), "müller");
@@ -121,7 +122,7 @@ TEST_F(TitleSearch, SortSequenceOfColumnTitles) {
         EXPECT_EQ(user().Sortierfeld, step.field);
         EXPECT_EQ(user().Sortierfolge, step.direction);
         EXPECT_EQ(page().ZQuery1.sql().lines().back(),
-                  std::string("ORDER BY ") + step.field + step.direction);
+                  std::string("ORDER BY ") + step.field + step.direction + ", b.ID" + step.direction);
         // The memo's title filter line is the condition.
         EXPECT_EQ(page().ZQuery1.sql().lines()[8], "WHERE Upper(b.Title) LIKE '%TITEL 00%'");
         std::vector<int> ids = resultIds(page());
@@ -132,7 +133,7 @@ TEST_F(TitleSearch, SortSequenceOfColumnTitles) {
         EXPECT_THAT(app->logSince(mark), ElementsAre("bntSQLClick", "IWAppFormRender"));
     }
     search("Titel 01");
-    EXPECT_EQ(page().ZQuery1.sql().lines().back(), "ORDER BY Barcode ASC");
+    EXPECT_EQ(page().ZQuery1.sql().lines().back(), "ORDER BY Barcode ASC, b.ID ASC");
 }
 
 TEST_F(TitleSearch, FreeClauseRunsTheTypedConditionAndLeavesBookId) {

@@ -1,0 +1,296 @@
+#include "data/catalogue_index.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <set>
+
+#include "db/cursor.h"
+#include "db/errors.h"
+#include "db/firebird_client.h"
+#include "db/row_store.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+
+namespace data {
+
+namespace {
+
+constexpr std::chrono::seconds kRetryInterval{5};
+
+// Every sort column.
+std::array<bool, kSortColumnCount> allColumns(bool value) {
+    std::array<bool, kSortColumnCount> columns;
+    columns.fill(value);
+    return columns;
+}
+
+}  // namespace
+
+CatalogueIndex::CatalogueIndex(CatalogueIndexOptions options) : options_(std::move(options)) {}
+
+CatalogueIndex::~CatalogueIndex() {
+    stop();
+}
+
+void CatalogueIndex::start() {
+    if (thread_.joinable()) return;
+    {
+        std::lock_guard guard(mutex_);
+        stop_ = false;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+void CatalogueIndex::stop() {
+    {
+        std::lock_guard guard(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    {
+        // A long read (the first load of a large catalogue) ends at once.
+        std::lock_guard guard(attachmentMutex_);
+        if (attachment_.isAttached()) {
+            try {
+                db::fb::guarded([&](db::fb::StatusWrapper* status) {
+                    attachment_.handle()->cancelOperation(status, fb_cancel_raise);
+                });
+            } catch (...) {
+            }
+        }
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+std::shared_ptr<const CatalogueSnapshot> CatalogueIndex::snapshot() const {
+    std::lock_guard guard(mutex_);
+    return snapshot_;
+}
+
+void CatalogueIndex::refreshSoon() {
+    {
+        std::lock_guard guard(mutex_);
+        refreshAsked_ = true;
+    }
+    wake_.notify_all();
+}
+
+std::uint64_t CatalogueIndex::refreshes() const {
+    std::lock_guard guard(mutex_);
+    return refreshes_;
+}
+
+bool CatalogueIndex::stopping() const {
+    std::lock_guard guard(mutex_);
+    return stop_;
+}
+
+bool CatalogueIndex::waitFor(std::chrono::milliseconds interval) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, interval, [this] { return stop_ || refreshAsked_; });
+    return !stop_;
+}
+
+void CatalogueIndex::log(const std::string& text) const {
+    if (options_.log) options_.log(text);
+}
+
+void CatalogueIndex::publish(std::shared_ptr<const CatalogueSnapshot> snapshot) {
+    std::lock_guard guard(mutex_);
+    snapshot_ = std::move(snapshot);
+}
+
+void CatalogueIndex::run() {
+    bool loaded = false;
+    while (!stopping()) {
+        try {
+            if (!attachment_.isAttached()) {
+                if (!attach()) return;
+                loaded = false;
+            }
+            if (!loaded) {
+                load();
+                loaded = true;
+            }
+            if (!waitFor(options_.pollInterval)) break;
+            poll();
+        } catch (const CatalogueReadStopped&) {
+            break;
+        } catch (const std::exception& error) {
+            if (stopping()) break;
+            log(std::string("Katalogindex: ") + error.what());
+            {
+                std::lock_guard guard(attachmentMutex_);
+                try {
+                    attachment_.detach();
+                } catch (...) {
+                    attachment_.abandon();
+                }
+            }
+            if (!waitFor(kRetryInterval)) break;
+        }
+    }
+    std::lock_guard guard(attachmentMutex_);
+    try {
+        attachment_.detach();
+    } catch (...) {
+    }
+}
+
+// Attaches; false when the index must stay off.
+bool CatalogueIndex::attach() {
+    db::Attachment attachment = db::Attachment::attach(options_.database);
+    {
+        std::lock_guard guard(attachmentMutex_);
+        attachment_ = std::move(attachment);
+    }
+    if (comparesBytewise()) return true;
+    log("Katalogindex: aus, die Titelspalten vergleichen nicht Byte für Byte");
+    std::lock_guard guard(attachmentMutex_);
+    attachment_.detach();
+    return false;
+}
+
+bool CatalogueIndex::comparesBytewise() {
+    db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
+    db::Statement statement = db::Statement::prepare(
+        attachment_, transaction,
+        "SELECT count(*) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
+        " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+        " WHERE rf.RDB$RELATION_NAME = 'BOOKS' AND rf.RDB$FIELD_NAME IN ('TITLE', 'ISBN', 'BARCODE')"
+        " AND coalesce(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0) = 0");
+    db::Cursor cursor = statement.open(transaction);
+    db::RowStore row;
+    row.reset(statement.columns());
+    bool bytewise = false;
+    if (cursor.fetch()) {
+        row.appendMessage(cursor.row());
+        bytewise = row.cell(0, 0).number == 3;
+        cursor.close();
+    }
+    transaction.commit();
+    return bytewise;
+}
+
+void CatalogueIndex::load() {
+    auto started = std::chrono::steady_clock::now();
+    CatalogueReader reader(attachment_, [this] { return stopping(); });
+    db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
+    WriteCounters before = reader.counters(polling);
+    polling.commit();
+
+    db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    std::vector<CatalogueRecord> records = reader.records(transaction);
+    SortOrders orders;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c)
+        orders[c] = reader.order(transaction, static_cast<SortColumn>(c));
+    transaction.commit();
+
+    auto snapshot = std::make_shared<const CatalogueSnapshot>(records, orders);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    log("Katalogindex geladen: " + std::to_string(snapshot->size()) + " Titel, " +
+        std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + std::to_string(took.count()) +
+        " ms");
+    publish(std::move(snapshot));
+    last_ = before;
+    ownTransactions_ = 2;
+    watermark_ = before.oldestActive;
+    pendingUntil_ = 0;
+}
+
+void CatalogueIndex::poll() {
+    CatalogueReader reader(attachment_, [this] { return stopping(); });
+    db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
+    WriteCounters now = reader.counters(transaction);
+    transaction.commit();
+
+    bool asked = false;
+    {
+        std::lock_guard guard(mutex_);
+        std::swap(asked, refreshAsked_);
+    }
+    bool written;
+    if (now.bookWrites && last_.bookWrites) {
+        written = now.bookWrites != last_.bookWrites || now.authorWrites != last_.authorWrites;
+    } else {
+        // Without the counts: any transaction but the index's own.
+        written = now.nextTransaction > last_.nextTransaction + ownTransactions_;
+    }
+    ownTransactions_ = 1;
+    // A writer still open when its rows were counted commits later: read
+    // again until every transaction open at that time has ended.
+    if (written || asked) pendingUntil_ = std::max(pendingUntil_, now.nextTransaction);
+    if (!now.bookDeletes || now.bookDeletes != last_.bookDeletes) deletesPending_ = true;
+    if (now.authorWrites != last_.authorWrites) authorsPending_ = true;
+    if (pendingUntil_ > 0) {
+        refresh(now);
+        ++ownTransactions_;
+    }
+    last_ = now;
+}
+
+void CatalogueIndex::refresh(const WriteCounters& before) {
+    std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+    CatalogueReader reader(attachment_, [this] { return stopping(); });
+    db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    std::vector<CatalogueRecord> changed = reader.records(transaction, watermark_);
+    bool deleted = deletesPending_;
+    std::vector<std::int32_t> liveIds;
+    if (deleted) liveIds = reader.ids(transaction);
+
+    // Merge: the old records, less the deleted, with the changed ones.
+    std::vector<CatalogueRecord> records = old->records();
+    std::array<bool, kSortColumnCount> dirty = allColumns(false);
+    if (authorsPending_)
+        dirty[static_cast<std::size_t>(SortColumn::AuthorName)] = true;
+    std::vector<CatalogueRecord> merged;
+    merged.reserve(records.size() + changed.size());
+    auto oldIt = records.begin();
+    for (CatalogueRecord& record : changed) {
+        while (oldIt != records.end() && oldIt->id < record.id) merged.push_back(std::move(*oldIt++));
+        if (oldIt != records.end() && oldIt->id == record.id) {
+            for (std::size_t c = 0; c < kSortColumnCount; ++c)
+                if (oldIt->sortHashes[c] != record.sortHashes[c]) dirty[c] = true;
+            ++oldIt;
+        } else {
+            dirty = allColumns(true);  // a new title has a place in every order
+        }
+        merged.push_back(std::move(record));
+    }
+    while (oldIt != records.end()) merged.push_back(std::move(*oldIt++));
+    std::size_t removed = 0;
+    if (deleted) {
+        auto gone = [&liveIds](const CatalogueRecord& record) {
+            return !std::binary_search(liveIds.begin(), liveIds.end(), record.id);
+        };
+        auto end = std::remove_if(merged.begin(), merged.end(), gone);
+        removed = static_cast<std::size_t>(merged.end() - end);
+        merged.erase(end, merged.end());
+    }
+
+    bool anything = !changed.empty() || removed > 0 || dirty != allColumns(false);
+    if (anything) {
+        SortOrders orders;
+        for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+            auto column = static_cast<SortColumn>(c);
+            // An order that no change moved only loses the deleted titles,
+            // which the snapshot drops by itself.
+            orders[c] = dirty[c] ? reader.order(transaction, column) : old->orderedIds(column);
+        }
+        transaction.commit();
+        publish(std::make_shared<const CatalogueSnapshot>(merged, orders));
+        std::lock_guard guard(mutex_);
+        ++refreshes_;
+    } else {
+        transaction.commit();
+    }
+    watermark_ = before.oldestActive;
+    if (before.oldestActive >= pendingUntil_) {
+        pendingUntil_ = 0;
+        deletesPending_ = authorsPending_ = false;
+    }
+}
+
+}  // namespace data

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "data/catalogue_reader.h"
+#include "data/catalogue_snapshot.h"
+#include "db/attachment.h"
+
+namespace data {
+
+struct CatalogueIndexOptions {
+    db::AttachParams database;
+    // How often the database is asked whether titles changed.
+    std::chrono::milliseconds pollInterval{1000};
+    // Where the index reports loading, refreshing and failures.
+    std::function<void(const std::string&)> log;
+};
+
+// The catalogue index of the process: one picture of all titles, shared by
+// every session, loaded in the background and kept fresh on a connection of
+// its own. Other programs write the same database, so it asks once a poll
+// interval whether the titles or authors were written (the monitoring
+// tables' record counts; where the account may not read them, whether any
+// other transaction started) and then reads what changed: the titles
+// written since the oldest transaction that was still open at the last
+// read, all ids when titles were deleted, and the orders of the columns
+// whose values changed. Nothing is added to the database.
+//
+// The index stays off where the title, ISBN or barcode column compares
+// other than byte for byte (a collation of its own), since searches would
+// then no longer match the database's.
+class CatalogueIndex {
+  public:
+    explicit CatalogueIndex(CatalogueIndexOptions options);
+    ~CatalogueIndex();
+    CatalogueIndex(const CatalogueIndex&) = delete;
+    CatalogueIndex& operator=(const CatalogueIndex&) = delete;
+
+    // Starts loading in the background; stop() (or the destructor) ends it,
+    // cancelling a statement under way.
+    void start();
+    void stop();
+
+    // The current picture; none while loading or when the index is off.
+    std::shared_ptr<const CatalogueSnapshot> snapshot() const;
+    // Asks for a refresh now, e.g. after this program wrote a title.
+    void refreshSoon();
+    // Completed refreshes that read changes, for tests and benchmarks.
+    std::uint64_t refreshes() const;
+
+  private:
+    void run();
+    bool attach();
+    bool comparesBytewise();
+    void load();
+    void poll();
+    void refresh(const WriteCounters& before);
+    void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
+    bool waitFor(std::chrono::milliseconds interval);  // false when stopping
+    bool stopping() const;
+    void log(const std::string& text) const;
+
+    CatalogueIndexOptions options_;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool refreshAsked_ = false;
+    std::uint64_t refreshes_ = 0;
+    std::shared_ptr<const CatalogueSnapshot> snapshot_;
+
+    // Owned by the index's thread; the attachment is also reached under
+    // attachmentMutex_ by stop(), to cancel what runs.
+    std::mutex attachmentMutex_;
+    db::Attachment attachment_;
+    WriteCounters last_;
+    std::int64_t watermark_ = 0;     // read titles written from here on
+    std::int64_t pendingUntil_ = 0;  // writers below this may still commit
+    bool deletesPending_ = false;    // and some of them deleted titles
+    bool authorsPending_ = false;    // or wrote authors
+    int ownTransactions_ = 0;        // started by the index since the last poll
+};
+
+}  // namespace data

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "data/catalogue_snapshot.h"
+
+namespace db {
+class Attachment;
+class Transaction;
+}  // namespace db
+
+namespace data {
+
+// How many rows of the titles and authors the database has written since
+// it was opened, as its monitoring tables count them for all attachments
+// (none where the account may not see them), and where its transaction
+// numbers stand.
+struct WriteCounters {
+    std::int64_t oldestActive = 0;
+    std::int64_t nextTransaction = 0;
+    std::optional<std::int64_t> bookWrites;
+    std::optional<std::int64_t> bookDeletes;
+    std::optional<std::int64_t> authorWrites;
+};
+
+// Reads what the catalogue index keeps from the database, in the caller's
+// transaction. Every read may be stopped between two rows by the stop test.
+class CatalogueReader {
+  public:
+    using StopTest = std::function<bool()>;
+
+    CatalogueReader(db::Attachment& attachment, StopTest stopped)
+        : attachment_(attachment), stopped_(std::move(stopped)) {}
+
+    // Every title, or only those written by transactions numbered from
+    // sinceTransaction on; in ascending id order.
+    std::vector<CatalogueRecord> records(db::Transaction& transaction,
+                                         std::optional<std::int64_t> sinceTransaction = {});
+    // The ids of all titles in ascending order of the column, ties by id.
+    std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column);
+    // The ids of all titles, ascending.
+    std::vector<std::int32_t> ids(db::Transaction& transaction);
+    WriteCounters counters(db::Transaction& transaction);
+
+  private:
+    db::Attachment& attachment_;
+    StopTest stopped_;
+};
+
+// Thrown when the stop test said stop in the middle of a read.
+struct CatalogueReadStopped {};
+
+}  // namespace data

@@ -1,0 +1,217 @@
+#include "data/catalogue_snapshot.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/like_pattern.h"
+
+namespace data {
+
+namespace {
+
+// FNV-1a: short keys, no need for more.
+std::uint32_t fnv1a(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// Rows in ascending order with a second ascending list merged in.
+std::vector<std::int32_t> united(std::vector<std::int32_t> rows, std::vector<std::int32_t> more) {
+    if (more.empty()) return rows;
+    std::vector<std::int32_t> all;
+    all.reserve(rows.size() + more.size());
+    std::set_union(rows.begin(), rows.end(), more.begin(), more.end(), std::back_inserter(all));
+    return all;
+}
+
+}  // namespace
+
+std::uint32_t codeHash(std::string_view code) {
+    return fnv1a(trimTrailingBlanks(code));
+}
+
+CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
+                                     const SortOrders& orders) {
+    const std::size_t n = records.size();
+    ids_.reserve(n);
+    titleStart_.reserve(n + 1);
+    titleNull_.resize(n);
+    codeStart_.reserve(2 * n + 1);
+    codeNull_.resize(2 * n);
+    sortHashes_.reserve(n);
+    for (std::size_t row = 0; row < n; ++row) {
+        const CatalogueRecord& record = records[row];
+        ids_.push_back(record.id);
+        titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
+        titleNull_[row] = !record.upperTitle;
+        if (record.upperTitle) titles_ += *record.upperTitle;
+        titles_ += '\0';
+        for (int which = 0; which < 2; ++which) {
+            const auto& code = which == 0 ? record.isbn : record.barcode;
+            codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+            codeNull_[2 * row + which] = !code;
+            if (!code) continue;
+            codes_ += *code;
+            codeIndex_.emplace_back(codeHash(*code), static_cast<std::int32_t>(row));
+        }
+        sortHashes_.push_back(record.sortHashes);
+    }
+    titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
+    codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+    std::sort(codeIndex_.begin(), codeIndex_.end());
+    codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
+
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        order_[c].reserve(orders[c].size());
+        position_[c].assign(n, -1);
+        for (std::int32_t id : orders[c]) {
+            std::int32_t row = rowOf(id);
+            if (row < 0 || position_[c][static_cast<std::size_t>(row)] >= 0) continue;
+            position_[c][static_cast<std::size_t>(row)] = static_cast<std::int32_t>(order_[c].size());
+            order_[c].push_back(row);
+        }
+        // A title the order missed (it came between two reads) goes last
+        // until the next refresh sorts it in.
+        for (std::size_t row = 0; row < n; ++row) {
+            if (position_[c][row] >= 0) continue;
+            position_[c][row] = static_cast<std::int32_t>(order_[c].size());
+            order_[c].push_back(static_cast<std::int32_t>(row));
+        }
+    }
+}
+
+std::size_t CatalogueSnapshot::memoryUsage() const {
+    std::size_t bytes = ids_.capacity() * sizeof(std::int32_t) + titles_.capacity() +
+                        titleStart_.capacity() * sizeof(std::uint32_t) + titleNull_.capacity() / 8 +
+                        codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
+                        codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
+                        sortHashes_.capacity() * sizeof(sortHashes_[0]);
+    for (std::size_t c = 0; c < kSortColumnCount; ++c)
+        bytes += (order_[c].capacity() + position_[c].capacity()) * sizeof(std::int32_t);
+    return bytes;
+}
+
+std::int32_t CatalogueSnapshot::rowOf(std::int32_t id) const {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return -1;
+    return static_cast<std::int32_t>(it - ids_.begin());
+}
+
+bool CatalogueSnapshot::contains(std::int32_t id) const {
+    return rowOf(id) >= 0;
+}
+
+std::string_view CatalogueSnapshot::title(std::size_t row) const {
+    return std::string_view(titles_).substr(titleStart_[row],
+                                            titleStart_[row + 1] - titleStart_[row] - 1);
+}
+
+std::string_view CatalogueSnapshot::isbn(std::size_t row) const {
+    return std::string_view(codes_).substr(codeStart_[2 * row],
+                                           codeStart_[2 * row + 1] - codeStart_[2 * row]);
+}
+
+std::string_view CatalogueSnapshot::barcode(std::size_t row) const {
+    return std::string_view(codes_).substr(codeStart_[2 * row + 1],
+                                           codeStart_[2 * row + 2] - codeStart_[2 * row + 1]);
+}
+
+std::vector<CatalogueRecord> CatalogueSnapshot::records() const {
+    std::vector<CatalogueRecord> records(ids_.size());
+    for (std::size_t row = 0; row < ids_.size(); ++row) {
+        CatalogueRecord& record = records[row];
+        record.id = ids_[row];
+        if (!titleNull_[row]) record.upperTitle = std::string(title(row));
+        if (!codeNull_[2 * row]) record.isbn = std::string(isbn(row));
+        if (!codeNull_[2 * row + 1]) record.barcode = std::string(barcode(row));
+        record.sortHashes = sortHashes_[row];
+    }
+    return records;
+}
+
+std::vector<std::int32_t> CatalogueSnapshot::orderedIds(SortColumn column) const {
+    const auto& order = order_[static_cast<std::size_t>(column)];
+    std::vector<std::int32_t> ids;
+    ids.reserve(order.size());
+    for (std::int32_t row : order) ids.push_back(ids_[static_cast<std::size_t>(row)]);
+    return ids;
+}
+
+std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pattern) const {
+    std::vector<std::int32_t> rows;
+    const std::string& infix = pattern.infix();
+    if (pattern.isPlainInfix() && infix.find('\0') == std::string::npos) {
+        if (infix.empty()) {
+            for (std::size_t row = 0; row < ids_.size(); ++row)
+                if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
+            return rows;
+        }
+        // One pass over all titles; the NUL after each title keeps a match
+        // within one title.
+        const char* begin = titles_.data();
+        const char* end = begin + titles_.size();
+        const char* from = begin;
+        while (from < end) {
+            const void* hit = memmem(from, static_cast<std::size_t>(end - from), infix.data(), infix.size());
+            if (!hit) break;
+            auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - begin);
+            auto next = std::upper_bound(titleStart_.begin(), titleStart_.end(), offset);
+            auto row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
+            if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
+            from = begin + *next;
+        }
+        return rows;
+    }
+    for (std::size_t row = 0; row < ids_.size(); ++row)
+        if (!titleNull_[row] && pattern.matches(title(row))) rows.push_back(static_cast<std::int32_t>(row));
+    return rows;
+}
+
+std::vector<std::int32_t> CatalogueSnapshot::codeMatches(std::string_view code) const {
+    std::vector<std::int32_t> rows;
+    std::uint32_t hash = codeHash(code);
+    auto it = std::lower_bound(codeIndex_.begin(), codeIndex_.end(), std::make_pair(hash, INT32_MIN));
+    for (; it != codeIndex_.end() && it->first == hash; ++it) {
+        auto row = static_cast<std::size_t>(it->second);
+        bool isbnEqual = !codeNull_[2 * row] && equalsPadded(isbn(row), code);
+        bool barcodeEqual = !codeNull_[2 * row + 1] && equalsPadded(barcode(row), code);
+        if (isbnEqual || barcodeEqual) rows.push_back(it->second);
+    }
+    return rows;  // ascending: the index is sorted by hash, then row
+}
+
+std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> rows,
+                                                     SortColumn column, bool descending) const {
+    const auto c = static_cast<std::size_t>(column);
+    const auto& position = position_[c];
+    // Few rows: sort them by their places. Many: walk the whole order and
+    // keep the ones wanted, which costs one pass whatever their number.
+    if (rows.size() * 16 < ids_.size()) {
+        std::sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
+            return position[static_cast<std::size_t>(a)] < position[static_cast<std::size_t>(b)];
+        });
+    } else {
+        std::vector<bool> wanted(ids_.size());
+        for (std::int32_t row : rows) wanted[static_cast<std::size_t>(row)] = true;
+        rows.clear();
+        for (std::int32_t row : order_[c])
+            if (wanted[static_cast<std::size_t>(row)]) rows.push_back(row);
+    }
+    if (descending) std::reverse(rows.begin(), rows.end());
+    for (std::int32_t& row : rows) row = ids_[static_cast<std::size_t>(row)];
+    return rows;
+}
+
+std::vector<std::int32_t> CatalogueSnapshot::find(const LikePattern& titlePattern,
+                                                  const std::string* code, SortColumn column,
+                                                  bool descending) const {
+    std::vector<std::int32_t> rows = titleMatches(titlePattern);
+    if (code) rows = united(std::move(rows), codeMatches(*code));
+    return ordered(std::move(rows), column, descending);
+}
+
+}  // namespace data

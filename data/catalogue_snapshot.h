@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/catalogue_sort.h"
+
+namespace data {
+
+class LikePattern;
+
+// What the catalogue index keeps of one title: its id, its title upper-cased
+// by the database (none for a NULL title), ISBN and barcode, and a hash of
+// each sort value, by which a refresh sees which orders a change moved.
+struct CatalogueRecord {
+    std::int32_t id = 0;
+    std::optional<std::string> upperTitle;
+    std::optional<std::string> isbn;
+    std::optional<std::string> barcode;
+    std::array<std::uint32_t, kSortColumnCount> sortHashes{};
+};
+
+// The ids of all titles in the database's ascending order of one sort
+// column (ties by id), one list per column.
+using SortOrders = std::array<std::vector<std::int32_t>, kSortColumnCount>;
+
+// One immutable picture of the catalogue, read by every session at once:
+// the titles packed into one buffer for substring scans, ISBN and barcode
+// hashed for equality, and for every sort column each title's place in the
+// database's order. Answers a title search with the ordered ids.
+class CatalogueSnapshot {
+  public:
+    // records in ascending id order; orders as the database sorted them,
+    // each holding exactly the records' ids.
+    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
+
+    std::size_t size() const { return ids_.size(); }
+    // Bytes held.
+    std::size_t memoryUsage() const;
+
+    // The ids of the titles whose upper-cased title matches the pattern, or
+    // (with a code) whose ISBN or barcode equals it, in the order of the
+    // column, ascending or descending; ties by ascending id when ascending
+    // and by descending id when descending, as "ORDER BY x DESC, b.ID DESC".
+    std::vector<std::int32_t> find(const LikePattern& titlePattern, const std::string* code,
+                                   SortColumn column, bool descending) const;
+
+    // The parts a refresh starts from.
+    std::vector<CatalogueRecord> records() const;
+    std::vector<std::int32_t> orderedIds(SortColumn column) const;
+    bool contains(std::int32_t id) const;
+    const std::vector<std::int32_t>& ids() const { return ids_; }
+
+  private:
+    std::int32_t rowOf(std::int32_t id) const;  // -1 when unknown
+    std::string_view title(std::size_t row) const;
+    std::string_view isbn(std::size_t row) const;
+    std::string_view barcode(std::size_t row) const;
+    std::vector<std::int32_t> titleMatches(const LikePattern& pattern) const;
+    std::vector<std::int32_t> codeMatches(std::string_view code) const;
+    std::vector<std::int32_t> ordered(std::vector<std::int32_t> rows, SortColumn column,
+                                      bool descending) const;
+
+    std::vector<std::int32_t> ids_;  // row -> id, ascending
+    // Upper-cased titles, each followed by a NUL byte; titleStart_[row] is
+    // where the row's title begins (one more entry marks the end).
+    std::string titles_;
+    std::vector<std::uint32_t> titleStart_;
+    std::vector<bool> titleNull_;
+    // ISBN and barcode of each row, one after the other in codes_.
+    std::string codes_;
+    std::vector<std::uint32_t> codeStart_;  // 2 * row: ISBN, 2 * row + 1: barcode
+    std::vector<bool> codeNull_;
+    // Hash of each code without its trailing blanks, with the row, sorted.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> codeIndex_;
+    std::array<std::vector<std::int32_t>, kSortColumnCount> order_;     // rows ascending
+    std::array<std::vector<std::int32_t>, kSortColumnCount> position_;  // row -> place
+    std::vector<std::array<std::uint32_t, kSortColumnCount>> sortHashes_;
+};
+
+// A hash of a code for the index: equal under the database's padded
+// comparison gives equal hashes.
+std::uint32_t codeHash(std::string_view code);
+
+}  // namespace data

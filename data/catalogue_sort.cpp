@@ -1,0 +1,52 @@
+#include "data/catalogue_sort.h"
+
+#include <strings.h>
+
+#include <string>
+
+namespace data {
+
+namespace {
+
+struct SortColumnName {
+    std::string_view name;
+    SortColumn column;
+    std::string_view expression;
+};
+
+constexpr std::array<SortColumnName, kSortColumnCount> kColumns = {{
+    {"TITLE", SortColumn::Title, "b.TITLE"},
+    {"BARCODE", SortColumn::Barcode, "b.BARCODE"},
+    {"INVENTORYNO", SortColumn::InventoryNo, "b.INVENTORYNO"},
+    {"RLABEL", SortColumn::RLabel, "b.RLABEL"},
+    {"DATE_OUT", SortColumn::DateOut, "b.DATE_OUT"},
+    // The alias of the result list's head lines, spelt as they spell it.
+    {"AUTHORNAME", SortColumn::AuthorName, "coalesce(a.LastName,'')||', '||coalesce(a.Firstname,'')"},
+    {"RESERVED_UNTIL", SortColumn::ReservedUntil, "b.RESERVED_UNTIL"},
+}};
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::optional<SortColumn> sortColumnNamed(std::string_view sortField) {
+    // "b.title" names the books column as the bare "TITLE" does; the
+    // author's name is no books column.
+    bool qualified = sortField.size() > 2 && sameName(sortField.substr(0, 2), "b.");
+    if (qualified) sortField.remove_prefix(2);
+    for (const SortColumnName& entry : kColumns) {
+        if (sameName(entry.name, sortField)) {
+            if (qualified && entry.column == SortColumn::AuthorName) return std::nullopt;
+            return entry.column;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view sortExpression(SortColumn column) {
+    return kColumns[static_cast<std::size_t>(column)].expression;
+}
+
+}  // namespace data

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace data {
+
+// The result list's columns a visitor can sort by, in the grid's order.
+enum class SortColumn { Title, Barcode, InventoryNo, RLabel, DateOut, AuthorName, ReservedUntil };
+constexpr std::size_t kSortColumnCount = 7;
+
+// The sort column a session's sort field names ("b.title", "TITLE",
+// "Barcode", "AUTHORNAME", ...), without regard to case; none for another.
+std::optional<SortColumn> sortColumnNamed(std::string_view sortField);
+
+// The expression over books b (and Authors a) that the result list sorts
+// by for this column: the same value the ORDER BY of the result list
+// statement sees.
+std::string_view sortExpression(SortColumn column);
+
+}  // namespace data
