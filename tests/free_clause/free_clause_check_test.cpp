@@ -92,6 +92,9 @@ TEST(FreeClauseCheckTest, WhatCouldCostWithoutBoundIsRefused) {
          kPrefix + "erlaubt bei CAST nur Längen bis 1000."},
         {"WHERE CAST(CAST(b.ID AS CHAR(5)) AS CHAR(01001)) = 'x'",
          kPrefix + "erlaubt bei CAST nur Längen bis 1000."},
+        // a temporary BLOB: the type is no word a condition may use
+        {"WHERE CAST(b.TITLE AS BLOB SUB_TYPE TEXT) = 'x'",
+         kPrefix + "enthält eine nicht erlaubte Spalte: BLOB"},
         {"WHERE REPLACE(b.TITLE, 'e', 'ee') = 'x'",
          kPrefix + "erlaubt bei REPLACE nur feste Texte, deren Ersatz nicht länger ist als das "
                    "Gesuchte."},
