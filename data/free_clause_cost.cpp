@@ -80,8 +80,7 @@ class CostCheck {
                 open.push_back(i);
                 if (open.size() > kMaxNesting) {
                     throw Refused(kPrefix + "ist zu tief geschachtelt (höchstens " +
-                                  std::to_string(kMaxNesting) +
-                                  " Ebenen aus Klammern und CASE).");
+                                  std::to_string(kMaxNesting) + " Ebenen aus Klammern und CASE).");
                 }
             } else if (isSymbol(&token, ")") || isWord(&token, "END")) {
                 std::string_view opener = token.text == ")" ? "(" : "CASE";
@@ -136,8 +135,7 @@ class CostCheck {
         if (args.empty()) return;
         if (args.size() < 2 || args[1].size() != 1 || !isSmallSize(tokens_[args[1].begin])) {
             throw Refused(kPrefix + "erlaubt bei " + tokens_[index].text +
-                          " als Länge nur eine Zahl bis " + std::to_string(kMaxSizeArgument) +
-                          ".");
+                          " als Länge nur eine Zahl bis " + std::to_string(kMaxSizeArgument) + ".");
         }
     }
 
@@ -153,8 +151,8 @@ class CostCheck {
             } else if (isWord(&tokens_[i], "AS")) {
                 inType = true;
             } else if (inType && tokens_[i].kind == Kind::Number && !isSmallSize(tokens_[i])) {
-                throw Refused(kPrefix + "erlaubt bei " + tokens_[index].text +
-                              " nur Längen bis " + std::to_string(kMaxSizeArgument) + ".");
+                throw Refused(kPrefix + "erlaubt bei " + tokens_[index].text + " nur Längen bis " +
+                              std::to_string(kMaxSizeArgument) + ".");
             }
         }
     }
@@ -197,11 +195,11 @@ class CostCheck {
                    isWord(token, "STARTING");
         };
         const Token* after = at(index + 1);
-        bool readInPlace =
-            isTextPredicate(after) || (isWord(after, "NOT") && isTextPredicate(at(index + 2))) ||
-            (isWord(after, "IS") &&
-             (isWord(at(index + 2), "NULL") ||
-              (isWord(at(index + 2), "NOT") && isWord(at(index + 3), "NULL"))));
+        bool readInPlace = isTextPredicate(after) ||
+                           (isWord(after, "NOT") && isTextPredicate(at(index + 2))) ||
+                           (isWord(after, "IS") &&
+                            (isWord(at(index + 2), "NULL") ||
+                             (isWord(at(index + 2), "NOT") && isWord(at(index + 3), "NULL"))));
         if (!startsCondition || !readInPlace) {
             std::string typed =
                 qualified ? tokens_[start].text + "." + tokens_[index].text : tokens_[index].text;

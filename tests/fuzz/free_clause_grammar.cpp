@@ -17,14 +17,14 @@ constexpr int kMaxLevel = 48;
 constexpr size_t kEnoughText = 12000;
 
 constexpr std::array<std::string_view, 11> kColumns = {
-    "b.ID",           "b.TITLE",      "TITLE",         "b.PRICE",  "PRICE",       "b.FLAGS",
-    "a.LastName",     "r.FirstName",  "mt.KeyName",    "b.KEYWORDS", "b.\"TITLE\""};
+    "b.ID",       "b.TITLE",     "TITLE",      "b.PRICE",    "PRICE",      "b.FLAGS",
+    "a.LastName", "r.FirstName", "mt.KeyName", "b.KEYWORDS", "b.\"TITLE\""};
 constexpr std::array<std::string_view, 5> kBlobColumns = {"b.REVIEW", "REVIEW", "b.IMAGE",
                                                           "b.\"REVIEW\"", "\"IMAGE\""};
 constexpr std::array<std::string_view, 6> kComparisons = {"=", "<>", "<", ">=", "!=", "^<"};
 constexpr std::array<std::string_view, 5> kOperators = {"+", "-", "*", "/", "||"};
-constexpr std::array<std::string_view, 6> kUnaryFunctions = {"UPPER", "LOWER", "TRIM",
-                                                             "CHAR_LENGTH", "ABS", "REVERSE"};
+constexpr std::array<std::string_view, 6> kUnaryFunctions = {"UPPER",       "LOWER", "TRIM",
+                                                             "CHAR_LENGTH", "ABS",   "REVERSE"};
 constexpr std::array<std::string_view, 3> kTextPredicates = {"LIKE", "CONTAINING", "STARTING"};
 constexpr std::array<int, 9> kSizes = {0, 1, 10, 255, 999, 1000, 1001, 32765, 500000000};
 // Characters for string literals, among them the quotes and what starts a
