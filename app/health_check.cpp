@@ -3,6 +3,7 @@
 #include "db/attachment.h"
 #include "db/cursor.h"
 #include "db/statement.h"
+#include "db/statement_watchdog.h"
 #include "db/transaction.h"
 #include "server/server_controller.h"
 
@@ -54,9 +55,12 @@ bool DatabaseHealth::reachable(Clock::time_point now) {
 
 bool checkDatabase(const server::TIWServerController& controller, std::string* error) {
     try {
-        db::Attachment attachment =
-            db::Attachment::attach({controller.DBName(), controller.HostName(), 0,
-                                    controller.DBUser(), controller.DBPassword()});
+        db::Attachment attachment = db::Attachment::attach(
+            {controller.DBName(), controller.HostName(), 0, controller.DBUser(),
+             controller.DBPassword(), controller.ConnectTimeout()});
+        // A server that stops answering after the attach holds no probe for long.
+        db::StatementWatch watch(attachment.handle(),
+                                 std::chrono::seconds(controller.StatementTimeout()));
         db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadOnly);
         db::Statement statement =
             db::Statement::prepare(attachment, transaction, "select 1 from rdb$database");

@@ -1,6 +1,7 @@
 #include "app/server_host.h"
 
 #include "common/paths.h"
+#include "db/statement_watchdog.h"
 #include "pages/main_form.h"
 #include "pages/title_address.h"
 #include "server/run_environment.h"
@@ -46,6 +47,9 @@ std::vector<std::string> ServerHost::start() {
 }
 
 void ServerHost::stop() {
+    // The statements under way are cancelled: the program ends without
+    // waiting for them.
+    db::StatementWatch::ShutdownScope cancelStatements;
     server_.stop();
 }
 

@@ -89,9 +89,8 @@ class Watchdog {
 
     static void request(Firebird::IAttachment* attachment, int option) noexcept {
         try {
-            fb::guarded([&](fb::StatusWrapper* status) {
-                attachment->cancelOperation(status, option);
-            });
+            fb::guarded(
+                [&](fb::StatusWrapper* status) { attachment->cancelOperation(status, option); });
         } catch (...) {
             // Nothing runs any more, or the attachment is already closed.
         }
@@ -130,8 +129,7 @@ class Watchdog {
 
 }  // namespace
 
-StatementWatch::StatementWatch(Firebird::IAttachment* attachment,
-                               std::chrono::milliseconds limit) {
+StatementWatch::StatementWatch(Firebird::IAttachment* attachment, std::chrono::milliseconds limit) {
     if (!attachment || limit <= std::chrono::milliseconds::zero()) return;
     entry_ = Watchdog::instance().add(attachment, limit);
     active_ = true;

@@ -28,6 +28,23 @@ bool folderExists(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
+// A whole number of at least minimum; anything else throws, naming the key.
+int readLimit(const common::IniFile& ini, const char* section, const char* key, int fallback,
+              int minimum) {
+    std::string name = std::string("[") + section + "] " + key;
+    std::string text = ini.readString(section, key, std::to_string(fallback));
+    int value = 0;
+    try {
+        value = common::parseInteger(text);
+    } catch (const common::ConvertError& error) {
+        throw common::ConvertError(name + ": " + error.what());
+    }
+    if (value < minimum)
+        throw common::ConvertError(name + ": '" + text + "' ist kleiner als " +
+                                   std::to_string(minimum));
+    return value;
+}
+
 }  // namespace
 
 TIWServerController::TIWServerController()
@@ -107,6 +124,7 @@ void TIWServerController::readSettings() {
         throw common::ConvertError(std::string("[Network] TrustedProxies: ") + error.what());
     }
     readSessionLimits(ini);
+    readDatabaseLimits(ini);
 }
 
 // The limits that keep floods of sessions (each with a database connection)
@@ -115,21 +133,19 @@ void TIWServerController::readSettings() {
 // not read by then keep their defaults.
 void TIWServerController::readSessionLimits(const common::IniFile& ini) {
     auto read = [&ini](const char* key, int fallback, int minimum) {
-        std::string text = ini.readString("Network", key, std::to_string(fallback));
-        int value = 0;
-        try {
-            value = common::parseInteger(text);
-        } catch (const common::ConvertError& error) {
-            throw common::ConvertError(std::string("[Network] ") + key + ": " + error.what());
-        }
-        if (value < minimum)
-            throw common::ConvertError(std::string("[Network] ") + key + ": '" + text +
-                                       "' ist kleiner als " + std::to_string(minimum));
-        return value;
+        return readLimit(ini, "Network", key, fallback, minimum);
     };
     maxSessions_ = read("MaxSessions", maxSessions_, 1);
     newSessionsPerMinute_ = read("NewSessionsPerMinute", newSessionsPerMinute_, 0);
     sessionTimeout_ = read("SessionTimeout", sessionTimeout_, 1);
+}
+
+// The limits that keep a slow statement or a database server that does not
+// answer from holding a visitor's click (and its worker) for long; wrong
+// values end the settings step as above.
+void TIWServerController::readDatabaseLimits(const common::IniFile& ini) {
+    statementTimeout_ = readLimit(ini, "Database", "StatementTimeout", statementTimeout_, 1);
+    connectTimeout_ = readLimit(ini, "Database", "ConnectTimeout", connectTimeout_, 1);
 }
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {

@@ -77,6 +77,12 @@ class TIWServerController : public web::ServerEvents {
     // [Network] SessionTimeout: minutes without a request after which a
     // session ends.
     int SessionTimeout() const { return sessionTimeout_; }
+    // [Database] StatementTimeout: seconds after which a statement of a
+    // visitor's click is cancelled.
+    int StatementTimeout() const { return statementTimeout_; }
+    // [Database] ConnectTimeout: seconds to wait for a database server that
+    // does not answer.
+    int ConnectTimeout() const { return connectTimeout_; }
 
     const ControllerFolders& folders() const { return folders_; }
     const std::filesystem::path& debugLogPath() const { return debugLog_.path(); }
@@ -96,6 +102,7 @@ class TIWServerController : public web::ServerEvents {
     void IWServerControllerBaseCreate();
     void readSettings();
     void readSessionLimits(const common::IniFile& ini);
+    void readDatabaseLimits(const common::IniFile& ini);
 
     ControllerFolders folders_;
     ErrorReport reportError_;
@@ -114,6 +121,8 @@ class TIWServerController : public web::ServerEvents {
     int maxSessions_ = 2000;
     int newSessionsPerMinute_ = 60;
     int sessionTimeout_ = 10;
+    int statementTimeout_ = 10;
+    int connectTimeout_ = 5;
 };
 
 // The controller of the process: the one created last and still alive.

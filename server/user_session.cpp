@@ -17,6 +17,10 @@ TIWUserSession::TIWUserSession(web::Session& session) : web::UserSessionBase(ses
     ZConnection1.setBeforeConnect([this] { ZConnection1BeforeConnect(); });
     ZConnection1.setAfterConnect([this] { ZConnection1AfterConnect(); });
     ZConnection1.setBeforeDisconnect([this] { ZConnection1BeforeDisconnect(); });
+    ZConnection1.setOnStatementTimeout([this](const std::string& firstLine) {
+        debugLog("Abfrage nach " + std::to_string(ZConnection1.statementTimeout().count()) +
+                 " s abgebrochen: " + firstLine);
+    });
     // The same text as data::kSettingsStatement; the server layer does not
     // reach into data/.
     qrySettings.sql().add("select ft1name, ft2name, ft3name from settings");
@@ -37,6 +41,8 @@ void TIWUserSession::configureConnection() {
     ZConnection1.setHostName(controller->HostName());
     ZConnection1.setUser(controller->DBUser());
     ZConnection1.setPassword(controller->DBPassword());
+    ZConnection1.setStatementTimeout(std::chrono::seconds(controller->StatementTimeout()));
+    ZConnection1.setConnectTimeout(std::chrono::seconds(controller->ConnectTimeout()));
 }
 
 void TIWUserSession::openConnection() {

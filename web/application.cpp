@@ -137,6 +137,15 @@ HttpResponse Application::handle(const HttpRequest& received) {
     return response;
 }
 
+bool Application::servesWithoutSession(const HttpRequest& request) const {
+    std::string_view target = request.target;
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == "/" || path == "/async" || path.substr(0, 5) == "/img/") return false;
+    return std::none_of(pageRoutes_.begin(), pageRoutes_.end(), [path](const auto& r) {
+        return path.substr(0, r.first.size()) == r.first;
+    });
+}
+
 HttpResponse Application::route(const HttpRequest& request) {
     std::string_view target = request.target;
     std::string_view path = target.substr(0, target.find('?'));

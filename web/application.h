@@ -60,6 +60,12 @@ class Application {
 
     HttpResponse handle(const HttpRequest& request);
 
+    // True for a request that touches no session and so no database (but
+    // for a plain route's own check): the script and the stylesheet, the
+    // plain routes and unknown addresses. The server answers these apart
+    // from page work, so that they never wait behind it.
+    bool servesWithoutSession(const HttpRequest& request) const;
+
     // The error report: the error event, then the message as a message box.
     void reportError(Session& session, const std::exception& error);
 

@@ -33,9 +33,13 @@ struct Server::Impl {
     common::Utf16LogFile& sessionLog;
     SessionRegistry registry;
     Application application;
-    // The transport outlives the pool: answers of the last jobs go to it.
+    // The transport outlives the pools: answers of the last jobs go to it.
     std::unique_ptr<Transport> transport;
+    // Page work, which may wait on the database.
     std::unique_ptr<WorkerPool> pool;
+    // Requests without a session (health probe, script, stylesheet, unknown
+    // addresses): answered even while every page worker waits.
+    std::unique_ptr<WorkerPool> sessionlessPool;
 
     std::thread sweeper;
     std::mutex sweeperMutex;
@@ -54,6 +58,8 @@ struct Server::Impl {
     }
 
     void handle(HttpRequest request, Reply reply) {
+        WorkerPool& workers =
+            application.servesWithoutSession(request) ? *sessionlessPool : *pool;
         auto job = [this, request = std::move(request), reply]() {
             HttpResponse response;
             try {
@@ -63,7 +69,7 @@ struct Server::Impl {
             }
             reply(std::move(response));
         };
-        if (!pool->post(std::move(job))) {
+        if (!workers.post(std::move(job))) {
             HttpResponse busy = busyPage(kServerFull, std::chrono::seconds(5));
             addSecurityHeaders(busy);
             reply(std::move(busy));
@@ -114,6 +120,8 @@ std::vector<std::string> Server::start() {
     impl.pool = std::make_unique<WorkerPool>(
         workers, workers * 64,
         [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    impl.sessionlessPool = std::make_unique<WorkerPool>(
+        2, 256, [&impl](const std::string& text) { impl.frameworkLog.append(text); });
     TransportLimits limits{s.requestTimeout, s.idleTimeout, s.headerLimit, s.bodyLimit,
                            s.maxConnections};
     impl.transport = std::make_unique<Transport>(
@@ -139,6 +147,7 @@ void Server::stop() {
     Impl& impl = *impl_;
     if (impl.transport) impl.transport->stop();
     if (impl.pool) impl.pool->stop();
+    if (impl.sessionlessPool) impl.sessionlessPool->stop();
     {
         std::lock_guard guard(impl.sweeperMutex);
         impl.stopping = true;

@@ -92,6 +92,9 @@ RequestScope::RequestScope(Session& session)
 
 RequestScope::~RequestScope() {
     currentSession = previous_;
+    lock_.unlock();
+    if (session_.endPending_.exchange(false) && session_.pendingEnd_)
+        session_.pendingEnd_(session_);
 }
 
 }  // namespace web

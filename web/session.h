@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -87,6 +88,10 @@ class Session {
     bool ended_ = false;
     std::chrono::steady_clock::time_point expiry_;  // guarded by the registry
     bool cameBack_ = false;  // a later request named it by its cookie; guarded by the registry
+    // Set when the sweep found the session busy: the request under way ends
+    // it as it finishes, through pendingEnd_ (set by the registry).
+    std::atomic<bool> endPending_{false};
+    std::function<void(Session&)> pendingEnd_;
 
     std::unique_ptr<UserSessionBase> userSession_;
     std::vector<std::unique_ptr<Form>> forms_;
@@ -103,7 +108,7 @@ class Session {
 
 // Serves one request of a session: locks the session and makes it the
 // thread's current session; on every way out it clears the current session
-// and unlocks.
+// and unlocks, then ends the session if the sweep left that to it.
 class RequestScope {
   public:
     explicit RequestScope(Session& session);

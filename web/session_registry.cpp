@@ -47,6 +47,10 @@ std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
     while (sessions_.count(id));
     auto session = std::make_shared<Session>(id);
     session->expiry_ = now + firstRequestTimeout_;
+    session->pendingEnd_ = [this](Session& pending) {
+        std::unique_lock lock(pending.mutex_);
+        endLocked(pending, lock);
+    };
     sessions_.emplace(std::move(id), session);
     return session;
 }
@@ -85,7 +89,7 @@ void SessionRegistry::end(const std::shared_ptr<Session>& session) {
         auto it = sessions_.find(session->id_);
         if (it != sessions_.end() && it->second == session) sessions_.erase(it);
     }
-    free(*session);
+    free(*session, true);
 }
 
 std::size_t SessionRegistry::sweep(Clock::time_point now) {
@@ -101,7 +105,7 @@ std::size_t SessionRegistry::sweep(Clock::time_point now) {
             }
         }
     }
-    for (const auto& session : expired) free(*session);
+    for (const auto& session : expired) free(*session, false);
     return expired.size();
 }
 
@@ -111,7 +115,7 @@ std::size_t SessionRegistry::endAll() {
         std::lock_guard guard(mutex_);
         all.swap(sessions_);
     }
-    for (const auto& [id, session] : all) free(*session);
+    for (const auto& [id, session] : all) free(*session, true);
     return all.size();
 }
 
@@ -120,13 +124,22 @@ std::size_t SessionRegistry::size() const {
     return sessions_.size();
 }
 
-void SessionRegistry::free(Session& session) {
-    {
-        // Waits for a request of the session that is still under way.
-        std::lock_guard guard(session.mutex_);
-        if (session.ended_) return;
-        session.end();
+void SessionRegistry::free(Session& session, bool wait) {
+    if (wait) {
+        std::unique_lock lock(session.mutex_);
+        return endLocked(session, lock);
     }
+    // The flag comes first: a request that unlocks after the try below
+    // finds it set and ends the session itself.
+    session.endPending_ = true;
+    std::unique_lock lock(session.mutex_, std::try_to_lock);
+    if (lock.owns_lock() && session.endPending_.exchange(false)) endLocked(session, lock);
+}
+
+void SessionRegistry::endLocked(Session& session, std::unique_lock<std::mutex>& lock) {
+    if (session.ended_) return;
+    session.end();
+    lock.unlock();
     if (ended_) {
         try {
             ended_(session);

@@ -42,9 +42,10 @@ class SessionRegistry {
     // Takes a session out and frees it.
     void end(const std::shared_ptr<Session>& session);
 
-    // Collects the expired sessions under the registry lock, then locks
-    // and frees each one (user session first, then its pages). Returns
-    // how many ended.
+    // Collects the expired sessions under the registry lock, then frees
+    // each one (user session first, then its pages). A session whose
+    // request is still under way (a long statement) is not waited for: that
+    // request ends it as it finishes. Returns how many were taken out.
     std::size_t sweep(Clock::time_point now);
     // Frees every session (at server stop).
     std::size_t endAll();
@@ -59,7 +60,11 @@ class SessionRegistry {
     }
 
   private:
-    void free(Session& session);
+    // Ends the session, waiting for a request under way, or (wait false)
+    // leaving the end to that request.
+    void free(Session& session, bool wait);
+    // Ends the locked session and tells the listener; unlocks.
+    void endLocked(Session& session, std::unique_lock<std::mutex>& lock);
 
     std::chrono::seconds timeoutOf(const Session& session) const;
 

@@ -26,10 +26,12 @@ bool WorkerPool::post(std::function<void()> job) {
 }
 
 void WorkerPool::stop() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard guard(mutex_);
         if (stopping_ && threads_.empty()) return;
         stopping_ = true;
+        dropped.swap(jobs_);
     }
     wake_.notify_all();
     for (auto& thread : threads_)

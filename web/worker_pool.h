@@ -23,7 +23,9 @@ class WorkerPool {
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     bool post(std::function<void()> job);
-    // Runs the queued jobs to their end and joins the threads.
+    // Drops the jobs not yet started (the server stops, their answers
+    // could no longer be sent), waits for the running ones and joins the
+    // threads.
     void stop();
 
   private:
