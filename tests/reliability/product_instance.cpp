@@ -50,8 +50,9 @@ std::string settingsText(int port, int sslPort, const fs::path& catalogue,
     std::string host = options.database == DatabasePath::LocalServer ? "localhost" : "";
     return "[Network]\r\nPort=" + std::to_string(port) + "\r\nSSLPort=" + std::to_string(sslPort) +
            "\r\n" + options.networkSettings + "\r\n[Database]\r\nDBName=" + catalogue.string() +
-           "\r\nHostName=" + host + "\r\nPassword=" + webPassword() +
-           "\r\n\r\n[Pictures]\r\nLogo=" + TAMRIX_SOURCE_DIR "/data/demo/logo.jpg\r\n";
+           "\r\nHostName=" + host + "\r\nPassword=" + webPassword() + "\r\n" +
+           options.databaseSettings +
+           "\r\n[Pictures]\r\nLogo=" + TAMRIX_SOURCE_DIR "/data/demo/logo.jpg\r\n";
 }
 
 // The program runs with the same sanitizer options as the test.
@@ -70,9 +71,10 @@ std::string webPassword() {
 }
 
 ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDOW_BUILD, "") {
-    if (demoCatalogue().empty()) return;
+    const fs::path& source = options.catalogue.empty() ? demoCatalogue() : options.catalogue;
+    if (source.empty()) return;
     catalogue_ = program_.root() / "catalogue.fdb";
-    fs::copy_file(demoCatalogue(), catalogue_);
+    fs::copy_file(source, catalogue_);
     if (options.database == DatabasePath::LocalServer) handToServer(catalogue_);
 
     port_ = testsupport::freePort();
@@ -109,11 +111,23 @@ int ProductInstance::stop() {
     return child_->wait();
 }
 
-long ProductInstance::residentKb() const {
-    std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
+namespace {
+
+long statusKb(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
     return -1;
+}
+
+}  // namespace
+
+long ProductInstance::residentKb() const {
+    return statusKb(pid(), "VmRSS:");
+}
+
+long ProductInstance::peakResidentKb() const {
+    return statusKb(pid(), "VmHWM:");
 }
 
 std::string runIsql(const fs::path& catalogue, DatabasePath database, const std::string& script) {

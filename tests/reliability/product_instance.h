@@ -18,6 +18,10 @@ struct ProductOptions {
     // Extra lines for the [Network] section ("MaxSessions=5\r\n").
     std::string networkSettings;
     DatabasePath database = DatabasePath::Embedded;
+    // Extra lines for the [Database] section ("StatementTimeout=1\r\n").
+    std::string databaseSettings{};
+    // The catalogue to copy instead of the demo catalogue.
+    std::filesystem::path catalogue{};
 };
 
 // The real program (the windowed build) in a folder of its own on a fresh
@@ -41,8 +45,10 @@ class ProductInstance {
     const std::filesystem::path& catalogue() const { return catalogue_; }
     std::filesystem::path debugLog() const { return program_.debugLog(); }
     std::filesystem::path frameworkLog() const { return program_.frameworkLog(); }
-    // Resident memory of the process in kB, from /proc.
+    // Resident memory of the process in kB, from /proc: now, and the most
+    // it has held so far.
     long residentKb() const;
+    long peakResidentKb() const;
 
   private:
     testsupport::InstalledProgram program_;

@@ -2,7 +2,10 @@
 // user session first, then the pages, and discards errors while freeing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <set>
+#include <thread>
 
 #include "tests/support/log_files.h"
 #include "tests/web/app_fixture.h"
@@ -37,6 +40,36 @@ TEST_F(SessionSweep, ErrorsWhileFreeingAreDiscarded) {
     std::vector<std::string> trace = events.trace->lines();
     EXPECT_EQ(trace.back(), "main form destroyed");
     EXPECT_TRUE(events.exceptions().empty()) << "no error report for a session that is gone";
+}
+
+// A request held up by a long statement must not hold up the sweep (and with
+// it every other session's end): the request ends its session as it finishes.
+TEST_F(SessionSweep, ABusySessionIsNotWaitedForAndEndsWithItsRequest) {
+    browser.get();
+    std::shared_ptr<web::Session> session = sessionOf(browser);
+    std::promise<void> held, release;
+    std::thread request([&] {
+        web::RequestScope scope(*session);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    auto swept =
+        std::async(std::launch::async, [&] { return registry.sweep(Clock::now() + minutes(11)); });
+    bool returned = swept.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the sweep waited for the request";
+    EXPECT_EQ(registry.size(), 0u) << "taken out at once";
+    std::vector<std::string> trace = events.trace->lines();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "user session ending"), 0)
+        << "freed under the request";
+
+    release.set_value();
+    request.join();
+    EXPECT_EQ(swept.get(), 1u);
+    EXPECT_EQ(events.trace->lines().back(), "main form destroyed");
+    EXPECT_NE(testsupport::frameworkLogText(folder / "session.log")
+                  .find("Session " + browser.sessionId().substr(0, 8) + " ended"),
+              std::string::npos);
 }
 
 TEST_F(SessionSweep, EachRequestPushesTheExpiryForward) {
