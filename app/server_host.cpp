@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "db/statement_watchdog.h"
+#include "pages/catalogue_index_use.h"
 #include "pages/main_form.h"
 #include "pages/title_address.h"
 #include "server/run_environment.h"
@@ -22,6 +23,15 @@ web::ServerSettings serverSettings(const server::TIWServerController& controller
     return settings;
 }
 
+data::CatalogueIndexOptions catalogueIndexOptions(const server::TIWServerController& controller,
+                                                  common::Utf16LogFile& frameworkLog) {
+    data::CatalogueIndexOptions options;
+    options.database = {controller.DBName(), controller.HostName(), 0,
+                        controller.DBUser(), controller.DBPassword(), controller.ConnectTimeout()};
+    options.log = [&frameworkLog](const std::string& text) { frameworkLog.append(text); };
+    return options;
+}
+
 }  // namespace
 
 ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16LogFile& frameworkLog)
@@ -31,6 +41,7 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
                   frameworkLog.append(reachable ? "Health: database reachable again"
                                                 : "Health: database not reachable: " + error);
               }),
+      catalogueIndex_(catalogueIndexOptions(controller, frameworkLog)),
       server_(serverSettings(controller), controller, pages::createMainForm, frameworkLog,
               sessionLog_) {
     server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
@@ -43,6 +54,9 @@ ServerHost::~ServerHost() {
 }
 
 std::vector<std::string> ServerHost::start() {
+    // Until the index has loaded, the database answers every search.
+    catalogueIndex_.start();
+    pages::useCatalogueIndex(&catalogueIndex_);
     return server_.start();
 }
 
@@ -50,6 +64,8 @@ void ServerHost::stop() {
     // The statements under way are cancelled: the program ends without
     // waiting for them.
     db::StatementWatch::ShutdownScope cancelStatements;
+    pages::useCatalogueIndex(nullptr);
+    catalogueIndex_.stop();
     server_.stop();
 }
 

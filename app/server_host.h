@@ -5,6 +5,7 @@
 
 #include "app/health_check.h"
 #include "common/utf16_log_file.h"
+#include "data/catalogue_index.h"
 #include "server/server_controller.h"
 #include "web/server.h"
 
@@ -13,7 +14,8 @@ namespace app {
 // The framework's stand-alone HTTP and HTTPS server for the controller: its
 // ports from the settings, the certificates and the session log in the
 // program folder, the catalogue page as every session's first page, the
-// trusted proxies from the settings and the health address /healthz.
+// trusted proxies from the settings, the health address /healthz, and the
+// catalogue index that the title searches of every session answer from.
 class ServerHost {
   public:
     ServerHost(server::TIWServerController& controller, common::Utf16LogFile& frameworkLog);
@@ -26,6 +28,7 @@ class ServerHost {
   private:
     common::Utf16LogFile sessionLog_;
     DatabaseHealth health_;
+    data::CatalogueIndex catalogueIndex_;
     web::Server server_;
 };
 

@@ -1,0 +1,83 @@
+// The catalogue index follows what another connection writes: inserted,
+// changed and deleted titles show in searches and in every order within a
+// few poll intervals, on the embedded engine and through the server.
+#include <gtest/gtest.h>
+
+#include "index_fixture.h"
+
+namespace indextest {
+namespace {
+
+using dbtest::Engine;
+
+class IndexFreshness : public testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Engine::Server && !dbtest::TestCatalogue::serverReachable())
+            GTEST_SKIP() << "no Firebird server on localhost";
+        catalogue_ = std::make_unique<dbtest::TestCatalogue>(GetParam());
+        catalogue_->configure(connection_);
+        index_ = std::make_unique<data::CatalogueIndex>(indexOptions(*catalogue_));
+        index_->start();
+        ASSERT_TRUE(waitForSnapshot(*index_, [](const auto&) { return true; }, std::chrono::seconds(30)));
+    }
+
+    // Every search and order of the index equals the database's, once the
+    // index has caught up (or the time is up).
+    void expectIndexMatchesDatabase(const std::vector<std::string>& terms) {
+        DatabaseSearch database(connection_);
+        auto matchesAll = [&](const data::CatalogueSnapshot& snapshot) {
+            for (const std::string& term : terms) {
+                data::LikePattern pattern("%" + term + "%");
+                for (const char* field : {"TITLE", "Barcode", "DATE_OUT", "AUTHORNAME", "RESERVED_UNTIL"}) {
+                    for (bool descending : {false, true}) {
+                        if (snapshot.find(pattern, &term, *data::sortColumnNamed(field), descending) !=
+                            database.ids(term, term, field, descending))
+                            return false;
+                    }
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitForSnapshot(*index_, matchesAll, std::chrono::seconds(5)));
+    }
+
+    std::unique_ptr<dbtest::TestCatalogue> catalogue_;
+    db::Connection connection_;
+    std::unique_ptr<data::CatalogueIndex> index_;
+};
+
+TEST_P(IndexFreshness, InsertsChangesAndDeletesOfAnotherConnectionShowWithinSeconds) {
+    const std::vector<std::string> terms = {"", "TITEL 01", "NEU", "ANDERS", "Z"};
+    catalogue_->executeAsOwner(
+        "INSERT INTO books (ID, TITLE, BARCODE, DATE_OUT, AUTHORID) VALUES (500, 'Neu im Bestand', 'A-1', '2024-05-01', 1)");
+    catalogue_->executeAsOwner("UPDATE books SET TITLE = 'Anders benannt', DATE_OUT = '2020-01-01' WHERE ID = 12");
+    catalogue_->executeAsOwner("DELETE FROM books WHERE ID = 13");
+    expectIndexMatchesDatabase(terms);
+
+    // A lending (only a sort column changes), an author renamed, a title
+    // that gets a barcode: each moves an order, none a search.
+    catalogue_->executeAsOwner("UPDATE books SET DATE_OUT = '1999-12-31' WHERE ID = 40");
+    catalogue_->executeAsOwner("UPDATE Authors SET LASTNAME = 'Zuletzt' WHERE ID = 1");
+    catalogue_->executeAsOwner("UPDATE books SET BARCODE = 'Z-9' WHERE ID = 41");
+    expectIndexMatchesDatabase(terms);
+}
+
+TEST_P(IndexFreshness, AWriterThatCommitsLateIsStillSeen) {
+    // The change is counted while its transaction is open and becomes
+    // visible only at its commit, a few polls later.
+    db::Connection owner;
+    catalogue_->configureOwner(owner);
+    db::Attachment& attachment = owner.attachment();
+    db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
+    attachment.executeImmediate(transaction, "UPDATE books SET TITLE = 'Spät sichtbar' WHERE ID = 20");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    transaction.commit();
+    expectIndexMatchesDatabase({"SPÄT", "TITEL 020"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IndexFreshness, testing::Values(Engine::Embedded, Engine::Server),
+                         dbtest::engineName);
+
+}  // namespace
+}  // namespace indextest
