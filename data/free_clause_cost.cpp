@@ -47,6 +47,7 @@ class CostCheck {
     void run() {
         checkNesting();
         checkTermCount();
+        findBetweenAnds();
         for (size_t i = 0; i < tokens_.size(); ++i) {
             const Token& token = tokens_[i];
             if (token.kind == Kind::Name) {
@@ -106,6 +107,27 @@ class CostCheck {
             if (++terms > kMaxTerms) {
                 throw Refused(kPrefix + "hat zu viele Begriffe und Operatoren (höchstens " +
                               std::to_string(kMaxTerms) + ").");
+            }
+        }
+    }
+
+    // The AND of each BETWEEN x AND y: it stands at the BETWEEN's level and
+    // is the first AND there that no other BETWEEN has taken.
+    void findBetweenAnds() {
+        betweenAnd_.assign(tokens_.size(), false);
+        std::vector<size_t> waiting(kMaxNesting + 1, 0);  // BETWEENs per level
+        size_t level = 0;
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+            const Token* token = &tokens_[i];
+            if (isSymbol(token, "(") || isWord(token, "CASE")) {
+                waiting[++level] = 0;
+            } else if (isSymbol(token, ")") || isWord(token, "END")) {
+                --level;
+            } else if (isWord(token, "BETWEEN")) {
+                ++waiting[level];
+            } else if (isWord(token, "AND") && waiting[level] > 0) {
+                --waiting[level];
+                betweenAnd_[i] = true;
             }
         }
     }
@@ -188,8 +210,9 @@ class CostCheck {
         size_t start = qualified ? index - 2 : index;
         const Token* before = start > 0 ? &tokens_[start - 1] : nullptr;
         bool startsCondition = !before || isSymbol(before, "(") || isWord(before, "WHERE") ||
-                               isWord(before, "AND") || isWord(before, "OR") ||
-                               isWord(before, "NOT") || isWord(before, "WHEN");
+                               (isWord(before, "AND") && !betweenAnd_[start - 1]) ||
+                               isWord(before, "OR") || isWord(before, "NOT") ||
+                               isWord(before, "WHEN");
         auto isTextPredicate = [](const Token* token) {
             return isWord(token, "LIKE") || isWord(token, "CONTAINING") ||
                    isWord(token, "STARTING");
@@ -209,7 +232,8 @@ class CostCheck {
     }
 
     const std::vector<Token>& tokens_;
-    std::vector<size_t> closing_;  // for each "(": the index of its ")"
+    std::vector<size_t> closing_;   // for each "(": the index of its ")"
+    std::vector<bool> betweenAnd_;  // the ANDs that belong to a BETWEEN
 };
 
 }  // namespace

@@ -25,6 +25,7 @@ inline constexpr std::array kAcceptedClauses = {
     // BLOB columns in the predicates that read them in place
     "WHERE b.REVIEW CONTAINING 'Krimi' OR (REVIEW NOT LIKE '%x%' AND NOT b.IMAGE IS NULL)",
     "WHERE b.\"REVIEW\" STARTING WITH 'Ein' OR CASE WHEN b.IMAGE IS NOT NULL THEN 1 END = 1",
+    "WHERE b.ID BETWEEN 1 AND 500 AND b.REVIEW NOT CONTAINING 'x' AND NOT REVIEW IS NULL",
     // functions whose result is no longer than a small literal says
     "WHERE REPLACE(b.ISBN, '-', '') = '9783161484100' AND LPAD(b.FLAGS, 5, '0') = '00001'",
     "WHERE rpad(b.TITLE, 1000) <> '' AND CAST(b.KEYWORDS AS VARCHAR(1000)) || 'x' <> ''",

@@ -114,6 +114,11 @@ TEST(FreeClauseCheckTest, WhatCouldCostWithoutBoundIsRefused) {
         {"WHERE UPPER(image) CONTAINING 'X'", kPrefix + "erlaubt image" + kBlob},
         {"WHERE b.\"IMAGE\" IS DISTINCT FROM NULL", kPrefix + "erlaubt b.\"IMAGE\"" + kBlob},
         {"WHERE b.IMAGE IS NOT TRUE", kPrefix + "erlaubt b.IMAGE" + kBlob},
+        // the AND of a BETWEEN makes the BLOB its bound, compared as a value
+        {"WHERE b.TITLE BETWEEN 'a' AND b.REVIEW IS NULL", kPrefix + "erlaubt b.REVIEW" + kBlob},
+        {"WHERE b.ID BETWEEN (1) AND CASE WHEN 1 = 1 THEN 2 END AND b.ID NOT BETWEEN 3 AND "
+         "b.REVIEW LIKE 'x'",
+         kPrefix + "erlaubt b.REVIEW" + kBlob},
         // nesting without its partner
         {"WHERE (b.ID = 1", kPrefix + "enthält ein ( ohne passendes )."},
         {"WHERE b.ID = 1)", kPrefix + "enthält ein ) ohne passendes (."},

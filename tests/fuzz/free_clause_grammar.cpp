@@ -124,7 +124,14 @@ class Generator {
                 term("BETWEEN");
                 value(level + 1);
                 term("AND");
-                value(level + 1);
+                if (choose(8) == 7) {
+                    // A BLOB column as the bound, though a predicate follows.
+                    term(pick(kBlobColumns));
+                    isNull();
+                    unbounded();
+                } else {
+                    value(level + 1);
+                }
                 break;
             case 7:
                 value(level + 1);
