@@ -17,13 +17,9 @@ namespace data {
 namespace {
 
 constexpr std::chrono::seconds kRetryInterval{5};
-
-// Every sort column.
-std::array<bool, kSortColumnCount> allColumns(bool value) {
-    std::array<bool, kSortColumnCount> columns;
-    columns.fill(value);
-    return columns;
-}
+// Beyond this many moved titles one full order is cheaper than placing each
+// (about twenty look-ups a title on a million titles).
+constexpr std::size_t kMostPlacedTitles = 200;
 
 }  // namespace
 
@@ -240,44 +236,56 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
     std::vector<std::int32_t> liveIds;
     if (deleted) liveIds = reader.ids(transaction);
 
-    // Merge: the old records, less the deleted, with the changed ones.
+    // Merge: the old records, less the deleted, with the changed ones. A
+    // title moves in an order when it is new or its value there changed.
     std::vector<CatalogueRecord> records = old->records();
-    std::array<bool, kSortColumnCount> dirty = allColumns(false);
-    if (authorsPending_)
-        dirty[static_cast<std::size_t>(SortColumn::AuthorName)] = true;
+    std::array<std::vector<std::int32_t>, kSortColumnCount> moved;
     std::vector<CatalogueRecord> merged;
     merged.reserve(records.size() + changed.size());
     auto oldIt = records.begin();
     for (CatalogueRecord& record : changed) {
         while (oldIt != records.end() && oldIt->id < record.id) merged.push_back(std::move(*oldIt++));
-        if (oldIt != records.end() && oldIt->id == record.id) {
-            for (std::size_t c = 0; c < kSortColumnCount; ++c)
-                if (oldIt->sortHashes[c] != record.sortHashes[c]) dirty[c] = true;
-            ++oldIt;
-        } else {
-            dirty = allColumns(true);  // a new title has a place in every order
-        }
+        bool known = oldIt != records.end() && oldIt->id == record.id;
+        for (std::size_t c = 0; c < kSortColumnCount; ++c)
+            if (!known || oldIt->sortHashes[c] != record.sortHashes[c]) moved[c].push_back(record.id);
+        if (known) ++oldIt;
         merged.push_back(std::move(record));
     }
     while (oldIt != records.end()) merged.push_back(std::move(*oldIt++));
-    std::size_t removed = 0;
+    std::vector<std::int32_t> gone;
     if (deleted) {
-        auto gone = [&liveIds](const CatalogueRecord& record) {
+        auto isGone = [&liveIds](const CatalogueRecord& record) {
             return !std::binary_search(liveIds.begin(), liveIds.end(), record.id);
         };
-        auto end = std::remove_if(merged.begin(), merged.end(), gone);
-        removed = static_cast<std::size_t>(merged.end() - end);
-        merged.erase(end, merged.end());
+        for (const CatalogueRecord& record : merged)
+            if (isGone(record)) gone.push_back(record.id);
+        merged.erase(std::remove_if(merged.begin(), merged.end(), isGone), merged.end());
     }
 
-    bool anything = !changed.empty() || removed > 0 || dirty != allColumns(false);
+    bool anything = !changed.empty() || !gone.empty() || authorsPending_;
     if (anything) {
         SortOrders orders;
         for (std::size_t c = 0; c < kSortColumnCount; ++c) {
             auto column = static_cast<SortColumn>(c);
-            // An order that no change moved only loses the deleted titles,
-            // which the snapshot drops by itself.
-            orders[c] = dirty[c] ? reader.order(transaction, column) : old->orderedIds(column);
+            bool reread = moved[c].size() > kMostPlacedTitles ||
+                          (column == SortColumn::AuthorName && authorsPending_);
+            if (reread) {
+                orders[c] = reader.order(transaction, column);
+                continue;
+            }
+            // The order less the titles that left it or moved, then each
+            // moved title in its place.
+            std::vector<std::int32_t> out = moved[c];
+            out.insert(out.end(), gone.begin(), gone.end());
+            std::sort(out.begin(), out.end());
+            orders[c] = old->orderedIds(column);
+            std::erase_if(orders[c], [&out](std::int32_t id) {
+                return std::binary_search(out.begin(), out.end(), id);
+            });
+            std::vector<std::int32_t> placed;
+            for (std::int32_t id : moved[c])
+                if (!std::binary_search(gone.begin(), gone.end(), id)) placed.push_back(id);
+            reader.placeInOrder(transaction, column, placed, orders[c]);
         }
         transaction.commit();
         publish(std::make_shared<const CatalogueSnapshot>(merged, orders));

@@ -43,6 +43,12 @@ class CatalogueReader {
     std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column);
     // The ids of all titles, ascending.
     std::vector<std::int32_t> ids(db::Transaction& transaction);
+    // Puts each title of moved into its place in order, which holds the
+    // other titles in the column's ascending order (ties by id): a binary
+    // search whose every step asks the database whether one title sorts
+    // before another, so that the place is the database's own.
+    void placeInOrder(db::Transaction& transaction, SortColumn column,
+                      const std::vector<std::int32_t>& moved, std::vector<std::int32_t>& order);
     WriteCounters counters(db::Transaction& transaction);
 
   private:

@@ -15,14 +15,15 @@ struct SortColumnName {
 };
 
 constexpr std::array<SortColumnName, kSortColumnCount> kColumns = {{
-    {"TITLE", SortColumn::Title, "b.TITLE"},
-    {"BARCODE", SortColumn::Barcode, "b.BARCODE"},
-    {"INVENTORYNO", SortColumn::InventoryNo, "b.INVENTORYNO"},
-    {"RLABEL", SortColumn::RLabel, "b.RLABEL"},
-    {"DATE_OUT", SortColumn::DateOut, "b.DATE_OUT"},
+    {"TITLE", SortColumn::Title, "{b}.TITLE"},
+    {"BARCODE", SortColumn::Barcode, "{b}.BARCODE"},
+    {"INVENTORYNO", SortColumn::InventoryNo, "{b}.INVENTORYNO"},
+    {"RLABEL", SortColumn::RLabel, "{b}.RLABEL"},
+    {"DATE_OUT", SortColumn::DateOut, "{b}.DATE_OUT"},
     // The alias of the result list's head lines, spelt as they spell it.
-    {"AUTHORNAME", SortColumn::AuthorName, "coalesce(a.LastName,'')||', '||coalesce(a.Firstname,'')"},
-    {"RESERVED_UNTIL", SortColumn::ReservedUntil, "b.RESERVED_UNTIL"},
+    {"AUTHORNAME", SortColumn::AuthorName,
+     "coalesce({a}.LastName,'')||', '||coalesce({a}.Firstname,'')"},
+    {"RESERVED_UNTIL", SortColumn::ReservedUntil, "{b}.RESERVED_UNTIL"},
 }};
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -45,8 +46,18 @@ std::optional<SortColumn> sortColumnNamed(std::string_view sortField) {
     return std::nullopt;
 }
 
-std::string_view sortExpression(SortColumn column) {
-    return kColumns[static_cast<std::size_t>(column)].expression;
+std::string sortExpression(SortColumn column, std::string_view books, std::string_view authors) {
+    std::string_view pattern = kColumns[static_cast<std::size_t>(column)].expression;
+    std::string expression;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 3) == "{b}" || pattern.substr(i, 3) == "{a}") {
+            expression += pattern[i + 1] == 'b' ? books : authors;
+            i += 2;
+        } else {
+            expression += pattern[i];
+        }
+    }
+    return expression;
 }
 
 }  // namespace data

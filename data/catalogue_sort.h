@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace data {
@@ -17,7 +18,8 @@ std::optional<SortColumn> sortColumnNamed(std::string_view sortField);
 
 // The expression over books b (and Authors a) that the result list sorts
 // by for this column: the same value the ORDER BY of the result list
-// statement sees.
-std::string_view sortExpression(SortColumn column);
+// statement sees. Other aliases for books and Authors can be given.
+std::string sortExpression(SortColumn column, std::string_view books = "b",
+                           std::string_view authors = "a");
 
 }  // namespace data

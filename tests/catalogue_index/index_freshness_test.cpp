@@ -60,6 +60,11 @@ TEST_P(IndexFreshness, InsertsChangesAndDeletesOfAnotherConnectionShowWithinSeco
     catalogue_->executeAsOwner("UPDATE books SET DATE_OUT = '1999-12-31' WHERE ID = 40");
     catalogue_->executeAsOwner("UPDATE Authors SET LASTNAME = 'Zuletzt' WHERE ID = 1");
     catalogue_->executeAsOwner("UPDATE books SET BARCODE = 'Z-9' WHERE ID = 41");
+    // Ties and NULLs, placed one by one among the unchanged titles.
+    catalogue_->executeAsOwner(
+        "UPDATE books SET TITLE = (SELECT TITLE FROM books WHERE ID = 5) WHERE ID IN (60, 3, 94)");
+    catalogue_->executeAsOwner("UPDATE books SET BARCODE = NULL, TITLE = NULL WHERE ID = 62");
+    catalogue_->executeAsOwner("UPDATE books SET DATE_OUT = NULL, RESERVED_UNTIL = '2030-01-01' WHERE ID IN (63, 64)");
     expectIndexMatchesDatabase(terms);
 }
 
