@@ -38,6 +38,8 @@ bool Connection::connected() const {
 
 void Connection::connect() {
     if (connected()) return;
+    if (std::chrono::steady_clock::now() < silentUntil_)
+        throw DatabaseError(name_ + ": Der Datenbankserver antwortet nicht");
     if (beforeConnect_) beforeConnect_();
     AttachParams params{database_, hostName_, port_, user_, password_,
                         static_cast<int>(connectTimeout_.count())};
@@ -64,10 +66,15 @@ void Connection::detachWatched() {
 void Connection::watched(std::string_view statement, const std::function<void()>& call) {
     if (statementTimeout_ <= std::chrono::seconds::zero()) return call();
     StatementWatch watch(attachment().handle(), statementTimeout_);
+    auto noteSilence = [&] {
+        if (watch.cutOff()) silentUntil_ = std::chrono::steady_clock::now() + connectTimeout_;
+    };
     try {
         call();
+        noteSilence();
     } catch (const FirebirdError& error) {
         if (!watch.cancelled()) throw;
+        noteSilence();
         if (watch.cutOff() || error.connectionLost()) dropLostAttachment();
         if (onStatementTimeout_) {
             try {

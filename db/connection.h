@@ -78,7 +78,8 @@ class Connection {
     // statement, within the statement time limit. A call cancelled by the
     // limit throws StatementTimeoutError; when the limit had to cut the
     // attachment off, the attachment is forgotten and the next use connects
-    // again.
+    // again, but not before the connect time-out has passed: a server that
+    // does not answer costs a click one time-out, not one per statement.
     void watched(std::string_view statement, const std::function<void()>& call);
 
     // For the queries: the open attachment, connecting first when closed.
@@ -109,6 +110,7 @@ class Connection {
     std::function<void(const std::string&)> onStatementTimeout_;
     std::chrono::seconds connectTimeout_{5};
     std::chrono::seconds statementTimeout_{0};
+    std::chrono::steady_clock::time_point silentUntil_;  // no connecting before
     std::unique_ptr<Attachment> attachment_;
     std::uint64_t generation_ = 0;
     std::vector<Query*> queries_;

@@ -78,18 +78,22 @@ TEST(FrozenDatabaseServer, CostsAClickOnlyItsTimeOutsWhileHealthzAnswers) {
         std::printf("frozen server: the probes took %lld ms, the click %lld ms\n",
                     static_cast<long long>(duration_cast<milliseconds>(probing).count()),
                     static_cast<long long>(duration_cast<milliseconds>(clicking).count()));
-        // Statement 2 s, cut off 1 s later, then a connect of at most 2 s for
-        // the page's own statements; generously bounded.
-        EXPECT_LT(clicking, seconds(15)) << "the click hung on the server";
+        // Statement 2 s, cut off 1 s later; generously bounded.
+        EXPECT_LT(clicking, seconds(8)) << "the click hung on the server";
         EXPECT_FALSE(visitor.messages().empty()) << "the visitor is told";
+        for (const std::string& message : visitor.messages())
+            std::printf("the visitor saw: %s\n", message.c_str());
         EXPECT_TRUE(product.running()) << product.output();
     }
 
     // Thawed: the health address sees the database again, the same visitor
-    // searches, and a new visitor is served at once.
+    // searches once the connect time-out after the cut-off has passed (the
+    // session does not ask a silent server again before), and a new visitor
+    // is served at once.
     for (int i = 0; i < 100 && prober.request("GET", "/healthz").status != 200; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(prober.request("GET", "/healthz").status, 200);
+    std::this_thread::sleep_for(seconds(2));
     EXPECT_EQ(visitor.click("btnFilter", {{"edFilter", "e"}}).status, 303);
     EXPECT_TRUE(visitor.messages().empty()) << visitor.messages().front();
     EXPECT_NE(visitor.html().find("tx-cur"), std::string::npos);
