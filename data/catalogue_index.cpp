@@ -33,9 +33,14 @@ void CatalogueIndex::start() {
     if (thread_.joinable()) return;
     {
         std::lock_guard guard(mutex_);
-        stop_ = false;
+        stop_ = finished_ = false;
     }
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        run();
+        std::lock_guard guard(mutex_);
+        finished_ = true;
+        wake_.notify_all();
+    });
 }
 
 void CatalogueIndex::stop() {
@@ -44,19 +49,30 @@ void CatalogueIndex::stop() {
         stop_ = true;
     }
     wake_.notify_all();
+    if (!thread_.joinable()) return;
+    // A long read (the first load of a large catalogue) ends at once; a
+    // server that does not answer never reads that, so a second later the
+    // attachment is cut off.
+    cancel(fb_cancel_raise);
     {
-        // A long read (the first load of a large catalogue) ends at once.
-        std::lock_guard guard(attachmentMutex_);
-        if (attachment_.isAttached()) {
-            try {
-                db::fb::guarded([&](db::fb::StatusWrapper* status) {
-                    attachment_.handle()->cancelOperation(status, fb_cancel_raise);
-                });
-            } catch (...) {
-            }
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return finished_; })) {
+            lock.unlock();
+            cancel(fb_cancel_abort);
         }
     }
-    if (thread_.joinable()) thread_.join();
+    thread_.join();
+}
+
+void CatalogueIndex::cancel(int how) {
+    std::lock_guard guard(attachmentMutex_);
+    if (!attachment_.isAttached()) return;
+    try {
+        db::fb::guarded([&](db::fb::StatusWrapper* status) {
+            attachment_.handle()->cancelOperation(status, how);
+        });
+    } catch (...) {
+    }
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueIndex::snapshot() const {

@@ -64,6 +64,7 @@ class CatalogueIndex {
     void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
     bool stopping() const;
+    void cancel(int how);
     void log(const std::string& text) const;
 
     CatalogueIndexOptions options_;
@@ -71,6 +72,7 @@ class CatalogueIndex {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool finished_ = false;
     bool refreshAsked_ = false;
     std::uint64_t refreshes_ = 0;
     std::shared_ptr<const CatalogueSnapshot> snapshot_;

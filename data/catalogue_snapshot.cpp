@@ -155,14 +155,21 @@ std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pat
         const char* begin = titles_.data();
         const char* end = begin + titles_.size();
         const char* from = begin;
+        std::size_t row = 0;
         while (from < end) {
             const void* hit = memmem(from, static_cast<std::size_t>(end - from), infix.data(), infix.size());
             if (!hit) break;
             auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - begin);
-            auto next = std::upper_bound(titleStart_.begin(), titleStart_.end(), offset);
-            auto row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
+            // The hit's row: hits come in order, so search onwards from the
+            // last one, in steps that double, then halve.
+            std::size_t step = 1;
+            while (row + step < ids_.size() && titleStart_[row + step] <= offset) step *= 2;
+            auto next = std::upper_bound(titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
+                                         titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
+                                         offset);
+            row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
             if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
-            from = begin + *next;
+            from = begin + titleStart_[row + 1];
         }
         return rows;
     }
@@ -188,18 +195,24 @@ std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> r
                                                      SortColumn column, bool descending) const {
     const auto c = static_cast<std::size_t>(column);
     const auto& position = position_[c];
-    // Few rows: sort them by their places. Many: walk the whole order and
-    // keep the ones wanted, which costs one pass whatever their number.
-    if (rows.size() * 16 < ids_.size()) {
+    // Few rows: sort them by their places. Many: mark their places in a
+    // bitmap and read the marks in order, one pass over the bitmap's words.
+    if (rows.size() * 256 < ids_.size()) {
         std::sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
             return position[static_cast<std::size_t>(a)] < position[static_cast<std::size_t>(b)];
         });
     } else {
-        std::vector<bool> wanted(ids_.size());
-        for (std::int32_t row : rows) wanted[static_cast<std::size_t>(row)] = true;
+        std::vector<std::uint64_t> places((ids_.size() + 63) / 64);
+        for (std::int32_t row : rows) {
+            auto place = static_cast<std::size_t>(position[static_cast<std::size_t>(row)]);
+            places[place / 64] |= std::uint64_t{1} << (place % 64);
+        }
         rows.clear();
-        for (std::int32_t row : order_[c])
-            if (wanted[static_cast<std::size_t>(row)]) rows.push_back(row);
+        const auto& order = order_[c];
+        for (std::size_t word = 0; word < places.size(); ++word) {
+            for (std::uint64_t bits = places[word]; bits; bits &= bits - 1)
+                rows.push_back(order[word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))]);
+        }
     }
     if (descending) std::reverse(rows.begin(), rows.end());
     for (std::int32_t& row : rows) row = ids_[static_cast<std::size_t>(row)];
