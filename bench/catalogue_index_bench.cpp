@@ -66,7 +66,10 @@ int main(int argc, char** argv) {
         std::size_t rows = 0;
         for (int round = 0; round < rounds; ++round) {
             auto start = Clock::now();
-            rows = snapshot->find(pattern, &term, data::SortColumn::Title, false).size();
+            // Each round adds a "%", which changes nothing but keeps the
+            // snapshot's list cache from answering.
+            data::LikePattern fresh(pattern.text() + std::string(static_cast<size_t>(round), '%'));
+            rows = snapshot->find(fresh, &term, data::SortColumn::Title, false)->size();
             times.push_back(millisecondsSince(start));
         }
         printFigure("search '" + term + "'", times, rows);
@@ -78,7 +81,8 @@ int main(int argc, char** argv) {
         std::size_t rows = 0;
         for (int round = 0; round < rounds; ++round) {
             auto start = Clock::now();
-            rows = snapshot->find(all, nullptr, column, true).size();
+            data::LikePattern fresh(std::string(static_cast<size_t>(2 + round), '%'));
+            rows = snapshot->find(fresh, nullptr, column, true)->size();
             times.push_back(millisecondsSince(start));
         }
         printFigure("sort all by column " + std::to_string(static_cast<int>(column)) + " descending",

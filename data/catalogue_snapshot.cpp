@@ -9,6 +9,8 @@ namespace data {
 
 namespace {
 
+constexpr std::size_t kCachedLists = 64;
+
 // FNV-1a: short keys, no need for more.
 std::uint32_t fnv1a(std::string_view text) {
     std::uint32_t hash = 2166136261u;
@@ -219,12 +221,25 @@ std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> r
     return rows;
 }
 
-std::vector<std::int32_t> CatalogueSnapshot::find(const LikePattern& titlePattern,
-                                                  const std::string* code, SortColumn column,
-                                                  bool descending) const {
+std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::find(
+    const LikePattern& titlePattern, const std::string* code, SortColumn column,
+    bool descending) const {
+    std::string key = titlePattern.text();
+    key += '\0';
+    key += static_cast<char>('0' + static_cast<int>(column));
+    key += descending ? 'D' : 'A';
+    if (code) key += "=" + *code;
+    {
+        std::lock_guard guard(cacheMutex_);
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    }
     std::vector<std::int32_t> rows = titleMatches(titlePattern);
     if (code) rows = united(std::move(rows), codeMatches(*code));
-    return ordered(std::move(rows), column, descending);
+    auto ids = std::make_shared<const std::vector<std::int32_t>>(ordered(std::move(rows), column, descending));
+    std::lock_guard guard(cacheMutex_);
+    if (cache_.size() >= kCachedLists) cache_.clear();
+    cache_.emplace(std::move(key), ids);
+    return ids;
 }
 
 }  // namespace data

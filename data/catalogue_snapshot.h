@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +49,12 @@ class CatalogueSnapshot {
     // (with a code) whose ISBN or barcode equals it, in the order of the
     // column, ascending or descending; ties by ascending id when ascending
     // and by descending id when descending, as "ORDER BY x DESC, b.ID DESC".
-    std::vector<std::int32_t> find(const LikePattern& titlePattern, const std::string* code,
-                                   SortColumn column, bool descending) const;
+    // The lists of the last searches are kept, so that a search many
+    // visitors make is answered once.
+    std::shared_ptr<const std::vector<std::int32_t>> find(const LikePattern& titlePattern,
+                                                          const std::string* code,
+                                                          SortColumn column,
+                                                          bool descending) const;
 
     // The parts a refresh starts from.
     std::vector<CatalogueRecord> records() const;
@@ -80,6 +87,9 @@ class CatalogueSnapshot {
     std::array<std::vector<std::int32_t>, kSortColumnCount> order_;     // rows ascending
     std::array<std::vector<std::int32_t>, kSortColumnCount> position_;  // row -> place
     std::vector<std::array<std::uint32_t, kSortColumnCount>> sortHashes_;
+
+    mutable std::mutex cacheMutex_;
+    mutable std::map<std::string, std::shared_ptr<const std::vector<std::int32_t>>> cache_;
 };
 
 // A hash of a code for the index: equal under the database's padded

@@ -43,7 +43,7 @@ bool pieceAt(std::string_view piece, std::string_view text, std::size_t& end) {
 
 }  // namespace
 
-LikePattern::LikePattern(std::string_view pattern) {
+LikePattern::LikePattern(std::string_view pattern) : text_(pattern) {
     leadingPercent_ = !pattern.empty() && pattern.front() == '%';
     trailingPercent_ = !pattern.empty() && pattern.back() == '%';
     std::size_t start = 0;

@@ -16,6 +16,7 @@ class LikePattern {
     explicit LikePattern(std::string_view pattern);
 
     bool matches(std::string_view text) const;
+    const std::string& text() const { return text_; }
 
     // The text between a leading and a trailing "%" when the pattern is just
     // that ("%ABC%", and "%%" with an empty infix): a plain substring test.
@@ -29,6 +30,7 @@ class LikePattern {
 
     // The pattern split at its "%": pieces_[0] must start the text unless
     // leadingPercent_, the last must end it unless trailingPercent_.
+    std::string text_;
     std::vector<std::string> pieces_;
     bool leadingPercent_ = false;
     bool trailingPercent_ = false;

@@ -47,9 +47,9 @@ bool TfrmBuchliste::openFromIndex(const std::string& titlePattern, const std::st
     const server::TIWUserSession& user = userSession();
     std::optional<data::SortColumn> column = data::sortColumnNamed(user.Sortierfeld);
     if (!column || (user.Sortierfolge != " ASC" && user.Sortierfolge != " DESC")) return false;
-    std::vector<std::int32_t> ids = snapshot->find(data::LikePattern(titlePattern), code, *column,
-                                                   user.Sortierfolge == " DESC");
-    ZQuery1.openKeyed(data::resultListHead().size(), "b.ID", "ID", std::move(ids));
+    auto ids = snapshot->find(data::LikePattern(titlePattern), code, *column,
+                              user.Sortierfolge == " DESC");
+    ZQuery1.openKeyed(data::resultListHead().size(), "b.ID", "ID", *ids);
     return true;
 }
 

@@ -31,7 +31,7 @@ class IndexFreshness : public testing::TestWithParam<Engine> {
                 data::LikePattern pattern("%" + term + "%");
                 for (const char* field : {"TITLE", "Barcode", "DATE_OUT", "AUTHORNAME", "RESERVED_UNTIL"}) {
                     for (bool descending : {false, true}) {
-                        if (snapshot.find(pattern, &term, *data::sortColumnNamed(field), descending) !=
+                        if (*snapshot.find(pattern, &term, *data::sortColumnNamed(field), descending) !=
                             database.ids(term, term, field, descending))
                             return false;
                     }

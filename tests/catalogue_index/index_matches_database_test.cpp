@@ -121,7 +121,7 @@ TEST_P(IndexMatchesDatabase, SameIdsInTheSameOrderForEveryTermAndSort) {
                     SCOPED_TRACE("term '" + term + "' by " + field + (descending ? " DESC" : " ASC"));
                     auto column = data::sortColumnNamed(field);
                     ASSERT_TRUE(column);
-                    EXPECT_EQ(snapshot->find(pattern, &term, *column, descending),
+                    EXPECT_EQ(*snapshot->find(pattern, &term, *column, descending),
                               database.ids(term, upper, field, descending));
                 }
             }
