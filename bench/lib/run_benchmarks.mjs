@@ -27,6 +27,7 @@ const { values: options } = parseArgs({
     catalogue: { type: 'string', default: path.join(repo, 'bench/data/catalogue-100k.fdb') },
     engines: { type: 'string', default: 'embedded,server' },
     quick: { type: 'boolean', default: false },
+    million: { type: 'boolean', default: false },
     out: { type: 'string', default: path.join(repo, 'bench/results/latest.md') },
   },
 });
@@ -229,6 +230,34 @@ async function measureEngines(results) {
   }
 }
 
+// The catalogue index on its own (bench/catalogue_index_bench.cpp): load,
+// memory, and searches and sorts without the page around them, on a copy of
+// each catalogue.
+async function measureCatalogueIndex() {
+  const catalogues = [['100,000', options.catalogue]];
+  if (options.million) catalogues.push(['1,000,000', path.join(repo, 'bench/data/catalogue-1m.fdb')]);
+  const lines = ['## Catalogue index', '',
+    '| titles | figure | rows | median ms | p99 ms |', '|---|---|---|---|---|'];
+  for (const [titles, catalogue] of catalogues) {
+    log(`catalogue index on ${titles} titles`);
+    const copy = await prepareCatalogueCopy({ catalogue, engine: 'embedded',
+      logo: path.join(repo, 'data/demo/logo.jpg') });
+    const output = execFileSync(path.join(options.build, 'bin', 'catalogue_index_bench'),
+      ['--catalogue', copy.dbFile, '--rounds', quick ? '5' : '30',
+        '--term', terms.common, '--term', terms.rare, '--term', terms.all, '--term', 'zzzzzz'],
+      { encoding: 'utf8', maxBuffer: 1 << 20 });
+    for (const line of output.trim().split('\n')) {
+      const figure = JSON.parse(line);
+      if (figure.figure === 'load') {
+        lines.push(`| ${titles} | load (${figure.bytes_per_title.toFixed(0)} bytes a title) | ${figure.titles} | ${figure.ms} | |`);
+      } else {
+        lines.push(`| ${titles} | ${figure.figure} | ${figure.rows} | ${figure.median_ms} | ${figure.p99_ms} |`);
+      }
+    }
+  }
+  return lines;
+}
+
 async function main() {
   await mkdir(path.dirname(options.out), { recursive: true });
   const loadBefore = loadavg()[0];
@@ -238,6 +267,7 @@ async function main() {
   } finally {
     await nginx?.stop();
   }
+  const indexLines = await measureCatalogueIndex();
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   const table = markdownTable(results);
   const text = [
@@ -249,6 +279,8 @@ async function main() {
     `Each click plan ran ${seconds} s per number of visitors (${visitorLevels.join(', ')}); bench/README.md says how every figure is taken.`,
     '',
     table,
+    '',
+    ...indexLines,
     '',
     ...failureLines(results),
   ].join('\n');
