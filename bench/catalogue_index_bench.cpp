@@ -15,6 +15,9 @@
 #include "common/upper_case.h"
 #include "data/catalogue_index.h"
 #include "data/like_pattern.h"
+#ifdef WITH_FTS5
+#include "bench/fts5_trigram_search.h"
+#endif
 
 namespace {
 
@@ -74,7 +77,28 @@ int main(int argc, char** argv) {
         }
         printFigure("search '" + term + "'", times, rows);
     }
-    data::LikePattern all("%%");
+#ifdef WITH_FTS5
+    // The same substring searches in SQLite's trigram index: only the
+    // matching ids, without the order the catalogue index also gives.
+    {
+        auto start = Clock::now();
+        Fts5TrigramSearch fts5(snapshot->records());
+        std::printf("{\"figure\":\"fts5 trigram load\",\"titles\":%zu,\"ms\":%.0f}\n",
+                    snapshot->size(), millisecondsSince(start));
+        for (const std::string& term : terms) {
+            std::string upper = common::upperCase(term);
+            std::vector<double> times;
+            std::size_t rows = 0;
+            for (int round = 0; round < rounds; ++round) {
+                auto begin = Clock::now();
+                rows = fts5.containing(upper).size();
+                times.push_back(millisecondsSince(begin));
+            }
+            printFigure("fts5 trigram '" + term + "' (title only, unordered)", times, rows);
+        }
+    }
+#endif
+
     for (data::SortColumn column : {data::SortColumn::Title, data::SortColumn::AuthorName,
                                     data::SortColumn::DateOut}) {
         std::vector<double> times;
