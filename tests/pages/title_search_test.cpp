@@ -96,6 +96,29 @@ TEST_F(TitleSearch, EmptyTermListsEveryTitle) {
     EXPECT_EQ(page().IWMemo1->text(), "WHERE Upper(b.Title) LIKE '%%'");
 }
 
+TEST_F(TitleSearch, TermsLongerThanAParameterGiveTheListTheyCanMatch) {
+    // A parameter carries at most 8191 characters: what lies beyond must
+    // still select what the whole term selects, never fail.
+    const std::string isbn = "9783161484100";  // the ISBN of title 1
+    struct Case {
+        std::string term;
+        size_t titles;
+    };
+    const Case cases[] = {
+        {std::string(8190, 'x'), 0},              // the title pattern alone is too long
+        {std::string(20000, 'a'), 0},             // ... and the ISBN and barcode term too
+        {std::string(9000, '%'), 98},             // one wildcard, written many times
+        {isbn + std::string(9000, ' '), 1},       // equal to the ISBN but for trailing blanks
+        {"titel 01" + std::string(9000, ' '), 0}  // LIKE keeps the blanks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term.substr(0, 20) + "... (" + std::to_string(c.term.size()) + ")");
+        std::vector<int> ids = search(c.term);
+        EXPECT_TRUE(shownMessages(browser->html()).empty());
+        EXPECT_EQ(ids.size(), c.titles);
+    }
+}
+
 TEST_F(TitleSearch, MemoDoublesAnApostropheSoThatRunningItSelectsTheSame) {
     search("o'brien");
     EXPECT_EQ(page().IWMemo1->text(), "WHERE Upper(b.Title) LIKE '%O''BRIEN%'");
