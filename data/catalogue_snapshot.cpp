@@ -197,9 +197,18 @@ std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> r
                                                      SortColumn column, bool descending) const {
     const auto c = static_cast<std::size_t>(column);
     const auto& position = position_[c];
-    // Few rows: sort them by their places. Many: mark their places in a
+    // Few rows: sort them by their places. Some: mark their places in a
     // bitmap and read the marks in order, one pass over the bitmap's words.
-    if (rows.size() * 256 < ids_.size()) {
+    // Most: walk the whole order and keep the rows marked.
+    if (rows.size() == ids_.size()) {
+        rows = order_[c];
+    } else if (rows.size() * 4 > ids_.size()) {
+        std::vector<bool> wanted(ids_.size());
+        for (std::int32_t row : rows) wanted[static_cast<std::size_t>(row)] = true;
+        rows.clear();
+        for (std::int32_t row : order_[c])
+            if (wanted[static_cast<std::size_t>(row)]) rows.push_back(row);
+    } else if (rows.size() * 256 < ids_.size()) {
         std::sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
             return position[static_cast<std::size_t>(a)] < position[static_cast<std::size_t>(b)];
         });

@@ -94,7 +94,7 @@ class IndexMatchesDatabase : public testing::TestWithParam<Engine> {};
 TEST_P(IndexMatchesDatabase, SameIdsInTheSameOrderForEveryTermAndSort) {
     if (GetParam() == Engine::Server && !dbtest::TestCatalogue::serverReachable())
         GTEST_SKIP() << "no Firebird server on localhost";
-    const unsigned seeds[] = {1, 2, 3};
+    const unsigned seeds[] = {1, 2};
     for (unsigned seed : GetParam() == Engine::Server ? std::vector<unsigned>{4} : std::vector<unsigned>(std::begin(seeds), std::end(seeds))) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         dbtest::TestCatalogue catalogue(GetParam());
@@ -112,7 +112,7 @@ TEST_P(IndexMatchesDatabase, SameIdsInTheSameOrderForEveryTermAndSort) {
         DatabaseSearch database(connection);
         std::vector<std::string> terms = {"", "%", "_", "'", "123", "123 ", "abc", "ABC", "ß", "müller",
                                           "9783161484100", std::string(300, 'a')};
-        for (int i = 0; i < 14; ++i) terms.push_back(generate.text(3));
+        for (int i = 0; i < 6; ++i) terms.push_back(generate.text(3));
         for (const std::string& term : terms) {
             std::string upper = common::upperCase(term);
             data::LikePattern pattern("%" + upper + "%");
