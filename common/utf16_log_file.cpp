@@ -3,7 +3,7 @@
 #include <syslog.h>
 
 #include <chrono>
-#include <fstream>
+#include <mutex>
 
 #include "common/date_time_text.h"
 #include "common/paths.h"
@@ -19,7 +19,8 @@ std::mutex& appendLock() {
 
 }  // namespace
 
-Utf16LogFile::Utf16LogFile(std::filesystem::path path) : path_(std::move(path)) {}
+// 0666 less the umask, as the file streams that wrote it before created it.
+Utf16LogFile::Utf16LogFile(std::filesystem::path path) : file_(std::move(path), 0666) {}
 
 void Utf16LogFile::append(std::string_view text) {
     std::string line = germanDateTime(std::chrono::system_clock::now());
@@ -35,9 +36,7 @@ void Utf16LogFile::append(std::string_view text) {
     }
 
     std::lock_guard guard(appendLock());
-    std::ofstream file(path_, std::ios::binary | std::ios::app);
-    if (file) file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
+    if (file_.append(bytes) != 0) {
         std::string name = programName();
         openlog(name.c_str(), LOG_PID, LOG_USER);
         syslog(LOG_ERR, "%.*s", static_cast<int>(text.size()), text.data());

@@ -1,9 +1,5 @@
 #include "server/debug_log_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,20 +16,10 @@ std::mutex& writeLock() {
     return lock;
 }
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            throw ioErrorFromErrno(error);
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
 }  // namespace
+
+DebugLogFile::DebugLogFile(std::filesystem::path path)
+    : file_(std::make_unique<common::FollowedFile>(std::move(path), 0644)) {}
 
 void DebugLogFile::write(std::string_view text) const {
     std::lock_guard guard(writeLock());
@@ -42,15 +28,7 @@ void DebugLogFile::write(std::string_view text) const {
     line += ": ";
     line += text;
     line += "\r\n";
-    std::string bytes = common::utf8ToWindows1252(line);
-
-    int fd;
-    do {
-        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw ioErrorFromErrno(errno);
-    writeAll(fd, bytes);
-    if (::close(fd) != 0 && errno != EINTR) throw ioErrorFromErrno(errno);
+    if (int error = file_->append(common::utf8ToWindows1252(line))) throw ioErrorFromErrno(error);
 }
 
 }  // namespace server
