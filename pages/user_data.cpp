@@ -2,6 +2,7 @@
 
 #include "common/md5_hex.h"
 #include "data/statements.h"
+#include "db/write_transaction.h"
 #include "pages/logo_band.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
@@ -22,6 +23,21 @@ constexpr const char* kMismatch = "Passwort und Kontrolle stimmen nicht \u00fcbe
 constexpr const char* kNotLoggedIn =
     "Sie sind nicht mehr angemeldet. Die Daten wurden nicht gespeichert.";
 constexpr const char* kReaderNotFound = "Ihr Leserkonto wurde nicht gefunden.";
+constexpr const char* kNoNewPassword =
+    "Bitte geben Sie ein neues Passwort ein: Name, Vorname und User-Name werden nur "
+    "zusammen mit einem neuen Passwort gespeichert.";
+
+// Only the columns the page edits. Everything else in the row stays as the
+// database holds it when the reader saves: the counter may have changed the
+// address or the e-mail since the page was opened.
+constexpr const char* kWriteEdits =
+    "UPDATE Readers SET\n"
+    "  LASTNAME = ?,\n"
+    "  FIRSTNAME = ?,\n"
+    "  USERNAME = ?,\n"
+    "  PASSWORD = ?\n"
+    "WHERE\n"
+    "  Readers.ID = ?";
 
 web::Region* addRegion(web::Container& parent, const char* name, web::Align align, int size) {
     auto* region = parent.add<web::Region>(name);
@@ -155,8 +171,13 @@ void TfrmUserdata::btnSaveClick() {
             session().showMessage(kMismatch);
             return;
         }
-        // An empty password field sets no password: nothing to write.
-        if (!password.empty() && !writeRecord(password)) {
+        // An empty password field sets no password, and the names go only
+        // with one: the reader hears so and keeps the page and its edits.
+        if (password.empty()) {
+            session().showMessage(kNoNewPassword);
+            return;
+        }
+        if (!writeRecord(password)) {
             readerFound_ = false;
             session().showMessage(kReaderNotFound);
             return;
@@ -176,15 +197,19 @@ void TfrmUserdata::restoreStoredPassword() {
 }
 
 bool TfrmUserdata::writeRecord(const std::string& password) {
-    qryUserData.fieldByName("PASSWORD").setAsString(common::MD5Hex(password));
+    auto edited = [this](const char* column) { return qryUserData.fieldByName(column).value(); };
+    std::vector<db::Value> values = {edited("LASTNAME"), edited("FIRSTNAME"), edited("USERNAME"),
+                                     common::MD5Hex(password), std::int64_t{readerId_}};
     try {
-        qryUserData.post();
+        db::WriteTransaction step(*qryUserData.connection());
+        std::uint64_t rows = step.execute(kWriteEdits, values);
+        step.commit();
+        return rows > 0;
     } catch (...) {
         // The record stays in edit state; the password must be typed again.
         restoreStoredPassword();
         throw;
     }
-    return qryUserData.rowsAffected() > 0;
 }
 
 void TfrmUserdata::btnLogoutClick() {

@@ -23,7 +23,8 @@ namespace pages {
 // The reader data page: the logged-in reader's own record. The reader sets
 // a new password here (typed twice), together with changes of the name,
 // first name and user name, which are written only with a new password;
-// or logs out, or goes back.
+// or logs out, or goes back. A save writes only those columns, so what
+// others changed in the row meanwhile stays.
 class TfrmUserdata : public web::Form {
   public:
     explicit TfrmUserdata(web::Session& session);
@@ -62,8 +63,8 @@ class TfrmUserdata : public web::Form {
     // field still holds the stored digest.
     std::string typedPassword();
     void restoreStoredPassword();
-    // Writes the record with the digest of the new password. False when
-    // the reader's row is gone.
+    // Writes the page's edits (names, user name, the digest of the new
+    // password) into the reader's row. False when the row is gone.
     bool writeRecord(const std::string& password);
 
     // The reader whose record the page shows, and whether it was found.

@@ -94,11 +94,39 @@ TEST_F(UserData, TypingOnlyTheCheckWritesNothing) {
     EXPECT_EQ(stored("PASSWORD"), kAnnaDigest);
 }
 
-TEST_F(UserData, AnEmptyPasswordFieldNeverReplacesTheDigest) {
+TEST_F(UserData, APasswordTypedAndClearedAgainSavesNothingAndSaysSo) {
     changePassword();
-    save({{"edPasswort", ""}, {"edPWKontrolle", ""}});
+    save({{"edName", "Schäfer-Groß"}, {"edPasswort", ""}, {"edPWKontrolle", ""}});
     EXPECT_EQ(stored("PASSWORD"), kAnnaDigest);
+    EXPECT_EQ(stored("LASTNAME"), "Schäfer");
+    EXPECT_TRUE(onUserPage()) << "the page and its edits stay";
+    EXPECT_NE(html().find("Bitte geben Sie ein neues Passwort ein: Name, Vorname und User-Name "
+                          "werden nur zusammen mit einem neuen Passwort gespeichert."),
+              std::string::npos);
+    EXPECT_NE(elementTag(html(), "edName").find("value=\"Schäfer-Groß\""), std::string::npos);
+
+    save({{"edPasswort", "neu"}, {"edPWKontrolle", "neu"}});
     EXPECT_FALSE(onUserPage());
+    EXPECT_EQ(stored("LASTNAME"), "Schäfer-Groß");
+    EXPECT_EQ(stored("PASSWORD"), common::MD5Hex("neu"));
+}
+
+TEST_F(UserData, ASaveKeepsWhatAnotherProgramChangedWhileThePageWasOpen) {
+    // The counter's program, on a connection of its own, while the page is open.
+    catalogue.executeAsOwner(
+        "UPDATE readers SET EMAIL = 'anna@example.org', PHONE = '0211 4711', CITY = NULL, "
+        "FIRSTNAME = 'Anne' WHERE id = 1");
+    changePassword();
+    save({{"edName", "Schäfer-Groß"}, {"edPasswort", "neu"}, {"edPWKontrolle", "neu"}});
+    EXPECT_FALSE(onUserPage());
+    EXPECT_EQ(stored("LASTNAME"), "Schäfer-Groß");
+    EXPECT_EQ(stored("PASSWORD"), common::MD5Hex("neu"));
+    EXPECT_EQ(stored("EMAIL"), "anna@example.org");
+    EXPECT_EQ(stored("PHONE"), "0211 4711");
+    EXPECT_TRUE(db::isNull(readRow("select CITY from readers where id=1")[0]));
+    // The page's own entries are written as the page shows them.
+    EXPECT_EQ(stored("FIRSTNAME"), "Anna");
+    EXPECT_FALSE(db::isNull(readRow("select PICTURE from readers where id=1")[0]));
 }
 
 TEST_F(UserData, AMismatchSavesNothingAndKeepsThePageOpen) {
