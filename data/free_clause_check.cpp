@@ -39,6 +39,9 @@ const std::set<std::string, std::less<>> kAmbiguousColumns = {
 const std::set<std::string, std::less<>> kJoinedColumns = {
     "A.LASTNAME", "A.FIRSTNAME", "R.LASTNAME", "R.FIRSTNAME", "MT.KEYNAME", "MT.DESCRIPTION"};
 
+// The books' columns that name a reader.
+const std::set<std::string, std::less<>> kReaderIdColumns = {"READERID", "RESERVED_READERID"};
+
 // Keywords, functions, type and collation names of a condition.
 const std::set<std::string, std::less<>> kConditionWords = {
     // conditions
@@ -89,7 +92,8 @@ void refuseSystemName(const Token& token) {
 
 class Checker {
   public:
-    explicit Checker(const std::vector<Token>& tokens) : tokens_(tokens) {}
+    Checker(const std::vector<Token>& tokens, ReaderColumns readers)
+        : tokens_(tokens), readers_(readers) {}
 
     void run() {
         for (pos_ = 0; pos_ < tokens_.size(); ++pos_) {
@@ -123,7 +127,14 @@ class Checker {
                            ? kBooksColumns.count(column->name) > 0
                            : kJoinedColumns.count(table.name + "." + column->name) > 0;
         if (!allowed) throw Refused(kPrefix + "enthält eine nicht erlaubte Spalte: " + typed);
+        if (table.name == "R" || (table.name == "B" && kReaderIdColumns.count(column->name)))
+            refuseReaderColumn(typed);
         pos_ += 2;
+    }
+
+    void refuseReaderColumn(const std::string& typed) const {
+        if (readers_ == ReaderColumns::Refused)
+            throw Refused(kPrefix + "darf nicht nach Lesern fragen: " + typed);
     }
 
     void checkName(const Token& token) {
@@ -135,6 +146,7 @@ class Checker {
                 return;
             }
         } else if (kBooksColumns.count(token.name)) {
+            if (kReaderIdColumns.count(token.name)) refuseReaderColumn(token.text);
             if (!kAmbiguousColumns.count(token.name)) return;
             throw Refused(kPrefix + "enthält eine mehrdeutige Spalte: " + token.text +
                           " (bitte als b." + token.text + " schreiben)");
@@ -150,16 +162,17 @@ class Checker {
     }
 
     const std::vector<Token>& tokens_;
+    ReaderColumns readers_;
     size_t pos_ = 0;
 };
 
 }  // namespace
 
-std::optional<std::string> freeClauseProblem(std::string_view clause) {
+std::optional<std::string> freeClauseProblem(std::string_view clause, ReaderColumns readers) {
     try {
         checkLength(clause);
         std::vector<Token> tokens = tokenize(clause);
-        Checker(tokens).run();
+        Checker(tokens, readers).run();
         checkCost(tokens);
         return std::nullopt;
     } catch (const Refused& refused) {
@@ -167,8 +180,8 @@ std::optional<std::string> freeClauseProblem(std::string_view clause) {
     }
 }
 
-void checkFreeClause(std::string_view clause) {
-    if (auto problem = freeClauseProblem(clause)) throw FreeClauseError(*problem);
+void checkFreeClause(std::string_view clause, ReaderColumns readers) {
+    if (auto problem = freeClauseProblem(clause, readers)) throw FreeClauseError(*problem);
 }
 
 }  // namespace data

@@ -23,9 +23,17 @@
 // STARTING WITH and IS NULL.
 namespace data {
 
+// Whether the clause may name borrowers and reservers: the readers' columns
+// (r.LastName, r.FirstName) and the books' reader ids (READERID,
+// RESERVED_READERID). Refused while their names are private ([Privacy]
+// ReaderNames=own): a condition on them would tell who borrowed or reserved
+// a title, one question at a time.
+enum class ReaderColumns { Allowed, Refused };
+
 // Why the clause may not run, as the German message for the visitor; empty
 // when it may. The empty clause is allowed: it selects all titles.
-std::optional<std::string> freeClauseProblem(std::string_view clause);
+std::optional<std::string> freeClauseProblem(std::string_view clause,
+                                             ReaderColumns readers = ReaderColumns::Allowed);
 
 // A free clause that may not run.
 class FreeClauseError : public common::Error {
@@ -35,6 +43,6 @@ class FreeClauseError : public common::Error {
 };
 
 // Throws FreeClauseError with the message of freeClauseProblem.
-void checkFreeClause(std::string_view clause);
+void checkFreeClause(std::string_view clause, ReaderColumns readers = ReaderColumns::Allowed);
 
 }  // namespace data

@@ -114,7 +114,7 @@ void TfrmBookdata::createControls() {
     IWDBEdit12 = IWRegion3->add<web::DataEdit>("IWDBEdit12");
     IWDBEdit12->setBounds(442, 293, 170, 21);
     IWDBEdit12->setReadOnly(true);
-    IWDBEdit12->bind(DSBookData, "READERNAME");
+    IWDBEdit12->bind(shownBookData, "READERNAME");
     IWDBEdit13 = IWRegion3->add<web::DataEdit>("IWDBEdit13");
     IWDBEdit13->setBounds(442, 319, 170, 21);
     IWDBEdit13->setReadOnly(true);

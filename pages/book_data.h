@@ -4,6 +4,7 @@
 
 #include "db/query.h"
 #include "pages/query_field_source.h"
+#include "pages/reader_names.h"
 #include "web/form.h"
 
 namespace web {
@@ -53,6 +54,8 @@ class TfrmBookdata : public web::Form {
     db::Query qryBookData{"qryBookData"};
     db::Query qryImage{"qryImage"};
     QueryFieldSource DSBookData{qryBookData};
+    // What the displays show: the borrower's name kept private.
+    PrivateReaderFields shownBookData{DSBookData, session()};
 
   private:
     void createControls();

@@ -175,7 +175,7 @@ void TfrmBuchliste::createControls() {
     IWDBGrid1->setCurrentRowColor(web::color::ActiveCaptionGradient);
     IWDBGrid1->setAlternateRowColor(web::color::Menu);
     IWDBGrid1->setRowLimit(20);
-    IWDBGrid1->setRowSource(&DataSource1);
+    IWDBGrid1->setRowSource(&shownRows);
     auto sorts = [this](web::DataGridColumn& column) {
         column.onTitleClick(this, &TfrmBuchliste::IWDBGrid1Columns0TitleClick);
     };

@@ -6,6 +6,7 @@
 
 #include "db/query.h"
 #include "pages/query_row_source.h"
+#include "pages/reader_names.h"
 #include "web/form.h"
 
 namespace web {
@@ -82,6 +83,8 @@ class TfrmBuchliste : public web::Form {
     db::Query ZQuery2{"ZQuery2"};
     // The grid's view of ZQuery1: the moves reach the current row through it.
     QueryRowSource DataSource1{ZQuery1};
+    // What the grid draws: the list with borrowers' names kept private.
+    PrivateReaderRows shownRows{DataSource1, session()};
 
     // Set by the creation step when opening the connection or loading the
     // logo failed; sError holds the collected text until the next rendering.

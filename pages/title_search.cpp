@@ -7,6 +7,7 @@
 #include "data/statements.h"
 #include "pages/catalogue_index_use.h"
 #include "pages/main_unit.h"
+#include "pages/reader_names.h"
 #include "pages/search_terms.h"
 #include "pages/title_filter.h"
 #include "server/user_session.h"
@@ -94,7 +95,7 @@ void TfrmBuchliste::bntSQLClick() {
         if (openFromIndex("%" + *upperTerm + "%", nullptr)) return;
     // The visitor's condition may only filter the catalogue; a refused one
     // ends the handler like a statement the database rejects.
-    data::checkFreeClause(clause);
+    data::checkFreeClause(clause, freeClauseReaderColumns());
     ZQuery1.open();
 }
 

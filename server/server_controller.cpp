@@ -1,5 +1,7 @@
 #include "server/server_controller.h"
 
+#include <strings.h>
+
 #include <atomic>
 #include <system_error>
 
@@ -125,6 +127,7 @@ void TIWServerController::readSettings() {
     }
     readSessionLimits(ini);
     readDatabaseLimits(ini);
+    readPrivacy(ini);
 }
 
 // The limits that keep floods of sessions (each with a database connection)
@@ -146,6 +149,18 @@ void TIWServerController::readSessionLimits(const common::IniFile& ini) {
 void TIWServerController::readDatabaseLimits(const common::IniFile& ini) {
     statementTimeout_ = readLimit(ini, "Database", "StatementTimeout", statementTimeout_, 1);
     connectTimeout_ = readLimit(ini, "Database", "ConnectTimeout", connectTimeout_, 1);
+}
+
+// Any value but own or all ends the settings step; the names stay private.
+void TIWServerController::readPrivacy(const common::IniFile& ini) {
+    std::string text = ini.readString("Privacy", "ReaderNames", "own");
+    if (strcasecmp(text.c_str(), "own") == 0)
+        readerNames_ = ReaderNames::Own;
+    else if (strcasecmp(text.c_str(), "all") == 0)
+        readerNames_ = ReaderNames::All;
+    else
+        throw common::ConvertError("[Privacy] ReaderNames: '" + text +
+                                   "' ist weder own noch all");
 }
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {

@@ -24,6 +24,11 @@ struct ControllerFolders {
     std::filesystem::path programFolder;
 };
 
+// [Privacy] ReaderNames: who sees the names of borrowers and reservers.
+// Own: only the reader concerned (logged in) and visitors at the server
+// machine itself; All: every visitor, as the original catalogue showed them.
+enum class ReaderNames { Own, All };
+
 // Shows an error of the settings step; start-up goes on afterwards.
 using ErrorReport = std::function<void(const std::string& message)>;
 
@@ -83,6 +88,8 @@ class TIWServerController : public web::ServerEvents {
     // [Database] ConnectTimeout: seconds to wait for a database server that
     // does not answer.
     int ConnectTimeout() const { return connectTimeout_; }
+    // [Privacy] ReaderNames (default own).
+    ReaderNames ReaderNamesShown() const { return readerNames_; }
 
     const ControllerFolders& folders() const { return folders_; }
     const std::filesystem::path& debugLogPath() const { return debugLog_.path(); }
@@ -103,6 +110,7 @@ class TIWServerController : public web::ServerEvents {
     void readSettings();
     void readSessionLimits(const common::IniFile& ini);
     void readDatabaseLimits(const common::IniFile& ini);
+    void readPrivacy(const common::IniFile& ini);
 
     ControllerFolders folders_;
     ErrorReport reportError_;
@@ -123,6 +131,7 @@ class TIWServerController : public web::ServerEvents {
     int sessionTimeout_ = 10;
     int statementTimeout_ = 10;
     int connectTimeout_ = 5;
+    ReaderNames readerNames_ = ReaderNames::Own;
 };
 
 // The controller of the process: the one created last and still alive.

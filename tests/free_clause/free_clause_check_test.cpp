@@ -69,6 +69,31 @@ TEST(FreeClauseCheckTest, EverythingBeyondAFilterIsRefused) {
     }
 }
 
+TEST(FreeClauseCheckTest, WhileReaderNamesArePrivateNoConditionNamesAReader) {
+    const std::string kReader = "Die freie Bedingung darf nicht nach Lesern fragen: ";
+    const std::pair<const char*, std::string> cases[] = {
+        {"WHERE r.LastName = 'Sch\u00e4fer'", kReader + "r.LastName"},
+        {"WHERE UPPER(R.FIRSTNAME) LIKE 'A%'", kReader + "R.FIRSTNAME"},
+        {"WHERE b.RESERVED_READERID <= 3", kReader + "b.RESERVED_READERID"},
+        {"WHERE b.TITLE > '' AND readerid = 1", kReader + "readerid"},
+        {"WHERE \"RESERVED_READERID\" IS NOT NULL", kReader + "\"RESERVED_READERID\""},
+        {"WHERE b.\"READERID\" BETWEEN 1 AND 2", kReader + "b.\"READERID\""},
+        // Still refused as before, whatever the setting.
+        {"WHERE r.PASSWORD STARTING WITH 'a'", kColumn + "r.PASSWORD"},
+    };
+    for (const auto& [clause, message] : cases) {
+        EXPECT_EQ(data::freeClauseProblem(clause, data::ReaderColumns::Refused), message) << clause;
+        EXPECT_EQ(data::freeClauseProblem(clause, data::ReaderColumns::Allowed).has_value(),
+                  message.rfind(kColumn, 0) == 0)
+            << clause;
+    }
+    // What says only that a title is lent or reserved, and until when.
+    for (const char* clause : {"WHERE b.DATE_OUT IS NOT NULL AND b.RESERVED_UNTIL > CURRENT_DATE",
+                               "WHERE b.RESERVED_FROM IS NULL OR b.READERSAGE > 10"})
+        EXPECT_EQ(data::freeClauseProblem(clause, data::ReaderColumns::Refused), std::nullopt)
+            << clause;
+}
+
 TEST(FreeClauseCheckTest, WhatCouldCostWithoutBoundIsRefused) {
     const std::string kPrefix = "Die freie Bedingung ";
     const std::string kSimilar =
