@@ -47,10 +47,12 @@ std::string loadPictureFile(const fs::path& path) {
     return encodeJpeg(*image, kBrowserJpegQuality);
 }
 
-std::optional<std::string> coverPictureAsJpeg(std::string_view bytes) {
-    if (tryDecodeJpeg(bytes)) return std::string(bytes);
-    if (auto bitmap = tryDecodeBitmap(bytes)) return encodeJpeg(*bitmap, kBrowserJpegQuality);
-    return std::nullopt;
+std::optional<std::string> coverPictureAsJpeg(std::string_view bytes, int maxWidth,
+                                              int maxHeight) {
+    std::optional<RgbImage> image = tryDecodeJpegWithin(bytes, kMaxCoverPixels, maxWidth, maxHeight);
+    if (!image) image = tryDecodeBitmapWithin(bytes, kMaxCoverPixels);
+    if (!image) return std::nullopt;
+    return encodeJpeg(scaledToFit(std::move(*image), maxWidth, maxHeight), kBrowserJpegQuality);
 }
 
 }  // namespace common

@@ -49,8 +49,36 @@ inline constexpr int kBrowserJpegQuality = 90;
 // is too large or holds no known picture.
 std::string loadPictureFile(const std::filesystem::path& path);
 
-// The cover picture for the browser: the bytes themselves when they are a
-// JPEG, a Windows bitmap converted to JPEG, otherwise nothing.
-std::optional<std::string> coverPictureAsJpeg(std::string_view bytes);
+// Decoders with a smaller pixel budget than the one above. A JPEG is
+// decoded at the smallest of libjpeg-turbo's scales (1/8 to 1) that still
+// gives at least the size it has when fitted into fitWidth × fitHeight,
+// which costs a fraction of a full decode; 0 decodes it whole.
+std::optional<RgbImage> tryDecodeJpegWithin(std::string_view bytes, long long maxPixels,
+                                            int fitWidth = 0, int fitHeight = 0);
+std::optional<RgbImage> tryDecodeBitmapWithin(std::string_view bytes, long long maxPixels);
+
+// The size of a width × height picture made smaller to fit within maxWidth ×
+// maxHeight with its proportions kept (at least 1 × 1); unchanged when it
+// fits already.
+struct PictureSize {
+    int width;
+    int height;
+};
+PictureSize fittedSize(int width, int height, int maxWidth, int maxHeight);
+
+// The image made smaller, by averaging, to its fittedSize.
+RgbImage scaledToFit(RgbImage image, int maxWidth, int maxHeight);
+
+// Covers are decoded only up to this many pixels, so that decoding,
+// scaling and encoding one costs under 100 ms on a small server; an 8-bit
+// bitmap is the dearest kind (bench/cover_picture_bench: 12 megapixels
+// took 260 to 350 ms).
+inline constexpr long long kMaxCoverPixels = 4'000'000;
+
+// The cover picture for the browser: a JPEG, or else a Windows bitmap, of at
+// most kMaxCoverPixels, scaled to fit within maxWidth × maxHeight and encoded
+// as JPEG of quality 90; nothing for anything else.
+std::optional<std::string> coverPictureAsJpeg(std::string_view bytes, int maxWidth,
+                                              int maxHeight);
 
 }  // namespace common

@@ -44,9 +44,31 @@ void cmykToRgb(const std::vector<unsigned char>& cmyk, RgbImage& image) {
     }
 }
 
+// The smallest scale whose result still covers the size the picture is
+// shown at.
+tjscalingfactor scaleFor(int width, int height, int fitWidth, int fitHeight) {
+    if (fitWidth <= 0 || fitHeight <= 0) return {1, 1};
+    PictureSize shown = fittedSize(width, height, fitWidth, fitHeight);
+    int count = 0;
+    tjscalingfactor* factors = tjGetScalingFactors(&count);
+    tjscalingfactor best{1, 1};
+    for (int i = 0; factors && i < count; ++i) {
+        tjscalingfactor f = factors[i];
+        if (f.num > f.denom) continue;
+        if (TJSCALED(width, f) < shown.width || TJSCALED(height, f) < shown.height) continue;
+        if (f.num * best.denom < best.num * f.denom) best = f;
+    }
+    return best;
+}
+
 }  // namespace
 
 std::optional<RgbImage> tryDecodeJpeg(std::string_view bytes) {
+    return tryDecodeJpegWithin(bytes, kMaxPicturePixels);
+}
+
+std::optional<RgbImage> tryDecodeJpegWithin(std::string_view bytes, long long maxPixels,
+                                            int fitWidth, int fitHeight) {
     if (!startsLikeJpeg(bytes) || bytes.size() > kMaxPictureBytes) return std::nullopt;
     Handle handle(tjInitDecompress());
     if (!handle) return std::nullopt;
@@ -56,9 +78,13 @@ std::optional<RgbImage> tryDecodeJpeg(std::string_view bytes) {
     // The size is set only when the headers up to the first scan were read.
     int status =
         tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace);
-    if (!decoded(handle.get(), status) || !pictureSizeAllowed(width, height)) {
+    if (!decoded(handle.get(), status) || !pictureSizeAllowed(width, height) ||
+        static_cast<long long>(width) * height > maxPixels) {
         return std::nullopt;
     }
+    tjscalingfactor scale = scaleFor(width, height, fitWidth, fitHeight);
+    width = TJSCALED(width, scale);
+    height = TJSCALED(height, scale);
 
     RgbImage image;
     image.width = width;

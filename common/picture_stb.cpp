@@ -35,14 +35,15 @@ bool startsWith(std::string_view bytes, std::string_view magic) {
 }
 
 // Reads the size from the header first and decodes only an allowed size.
-std::optional<RgbImage> decodeWithStb(std::string_view bytes) {
+std::optional<RgbImage> decodeWithStb(std::string_view bytes, long long maxPixels) {
     if (bytes.size() > kMaxPictureBytes) return std::nullopt;
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     // The header of a top-down bitmap gives a negative height.
     if (!stbi_info_from_memory(data, length, &width, &height, &channels) ||
-        !pictureSizeAllowed(width, std::llabs(static_cast<long long>(height)))) {
+        !pictureSizeAllowed(width, std::llabs(static_cast<long long>(height))) ||
+        static_cast<long long>(width) * std::llabs(static_cast<long long>(height)) > maxPixels) {
         return std::nullopt;
     }
     std::unique_ptr<unsigned char, StbFree> pixels(
@@ -76,13 +77,17 @@ bool pngChunksFit(std::string_view bytes) {
 }  // namespace
 
 std::optional<RgbImage> tryDecodeBitmap(std::string_view bytes) {
+    return tryDecodeBitmapWithin(bytes, kMaxPicturePixels);
+}
+
+std::optional<RgbImage> tryDecodeBitmapWithin(std::string_view bytes, long long maxPixels) {
     if (!startsWith(bytes, "BM")) return std::nullopt;
-    return decodeWithStb(bytes);
+    return decodeWithStb(bytes, maxPixels);
 }
 
 std::optional<RgbImage> tryDecodePng(std::string_view bytes) {
     if (!startsWith(bytes, "\x89PNG\r\n\x1a\n") || !pngChunksFit(bytes)) return std::nullopt;
-    return decodeWithStb(bytes);
+    return decodeWithStb(bytes, kMaxPicturePixels);
 }
 
 }  // namespace common

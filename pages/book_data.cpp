@@ -1,8 +1,9 @@
 #include "pages/book_data.h"
 
-#include "common/picture.h"
 #include "data/declared_columns.h"
 #include "data/statements.h"
+#include "pages/cover_cache.h"
+#include "pages/cover_image.h"
 #include "pages/logo_band.h"
 #include "pages/web_address.h"
 #include "server/server_controller.h"
@@ -105,10 +106,11 @@ void TfrmBookdata::createControls() {
     dbMemoReview->setReadOnly(true);
     dbMemoReview->bind(DSBookData, "REVIEW");
 
-    IWImage2 = IWRegion3->add<web::Image>("IWImage2");
+    IWImage2 = IWRegion3->add<CoverImage>("IWImage2");
     IWImage2->setBounds(442, 21, 170, 240);
     IWImage2->setBorder(1);
     IWImage2->setAltText("Titelbild");
+    IWImage2->setReload([this] { loadCoverPicture(); });
     lblReader = IWRegion3->add<web::Label>("lblReader", "ausgeliehen an:");
     lblReader->setBounds(442, 269, 170, 16);
     IWDBEdit12 = IWRegion3->add<web::DataEdit>("IWDBEdit12");
@@ -183,9 +185,9 @@ void TfrmBookdata::loadCoverPicture() {
             DebugLog("IWAppFormRender-BookData image gefunden");
             std::string bytes = qryImage.fieldByName("image").asBytes();
             DebugLog("IWAppFormRender-BookData image loadFromStream");
-            std::optional<std::string> picture = common::coverPictureAsJpeg(bytes);
-            if (picture)
-                IWImage2->setPicture(std::move(*picture), "image/jpeg");
+            std::string key = CoverCache::keyOf(bytes);
+            if (coverCache().picture(key, bytes))
+                IWImage2->setCover(std::move(key));
             else
                 IWImage2->clearPicture();
         } catch (const std::exception&) {

@@ -20,6 +20,8 @@ class Region;
 
 namespace pages {
 
+class CoverImage;
+
 // The details page of one title: everything the catalogue holds about the
 // session's current title (BookID), read afresh at every rendering, with its
 // cover picture and its web link. "zurück" leads back to the page beneath.
@@ -45,7 +47,7 @@ class TfrmBookdata : public web::Form {
     web::Link* IWLink1 = nullptr;
     web::DataMemo* dbMemoReview = nullptr;
     web::Rectangle* IWRectangle2 = nullptr;
-    web::Image* IWImage2 = nullptr;
+    CoverImage* IWImage2 = nullptr;
     web::Rectangle* IWRectangle1 = nullptr;
     web::Label* lblReader = nullptr;
     web::DataEdit* IWDBEdit12 = nullptr;
@@ -62,7 +64,8 @@ class TfrmBookdata : public web::Form {
     // A label and the read-only display of a column beside it.
     web::Label* addField(const char* label, const char* caption, int labelTop, const char* display,
                          const char* column, int top, int height = 21);
-    // The cover picture of the current title, when it has one.
+    // The cover picture of the current title, when it has one, from the
+    // cover cache (made from the images table's bytes when it has none).
     void loadCoverPicture();
 };
 

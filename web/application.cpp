@@ -377,13 +377,21 @@ HttpResponse Application::servePicture(const HttpRequest& request, std::string_v
     if (!picture) return plainResponse(404, "Not Found");
 
     HttpResponse response;
-    response.setHeader("Content-Type", picture->contentType);
+    std::string hash = contentHash(*picture->bytes);
     std::string query =
         request.target.substr(std::min(request.target.size(), request.target.find('?') + 1));
     bool versioned = request.target.find('?') != std::string::npos &&
-                     FormValues::parse(query).get("v") == contentHash(*picture->bytes);
+                     FormValues::parse(query).get("v") == hash;
     response.setHeader("Cache-Control",
-                       versioned ? "private, max-age=31536000, immutable" : "no-store");
+                       versioned ? "private, max-age=31536000, immutable" : "no-cache, private");
+    // The browser's copy is still the picture: no bytes again.
+    std::string etag = "\"" + hash + "\"";
+    response.setHeader("ETag", etag);
+    if (request.ifNoneMatch.find(etag) != std::string::npos || request.ifNoneMatch == "*") {
+        response.status = 304;
+        return response;
+    }
+    response.setHeader("Content-Type", picture->contentType);
     response.body = *picture->bytes;
     return response;
 }

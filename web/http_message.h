@@ -16,6 +16,7 @@ struct HttpRequest {
     std::string origin;
     std::string fetchSite;  // Sec-Fetch-Site
     std::string acceptEncoding;
+    std::string ifNoneMatch;  // the validators of the copy the browser holds
     std::string body;
     std::string peerAddress;
     bool secure = false;

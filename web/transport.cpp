@@ -45,6 +45,7 @@ HttpRequest toRequest(http::request<http::string_body>&& message, std::string pe
     request.origin = std::string(message[http::field::origin]);
     request.fetchSite = std::string(message["Sec-Fetch-Site"]);
     request.acceptEncoding = std::string(message[http::field::accept_encoding]);
+    request.ifNoneMatch = std::string(message[http::field::if_none_match]);
     auto [first, last] = message.equal_range("X-Forwarded-For");
     for (auto field = first; field != last; ++field) {
         if (!request.forwardedFor.empty()) request.forwardedFor += ',';

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkImage(common::tryDecodeJpeg(bytes));
     checkImage(common::tryDecodeBitmap(bytes));
     checkImage(common::tryDecodePng(bytes));
-    if (std::optional<std::string> jpeg = common::coverPictureAsJpeg(bytes))
+    if (std::optional<std::string> jpeg = common::coverPictureAsJpeg(bytes, 340, 480))
         if (jpeg->empty()) std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "common/picture.h"
 #include "pages/book_data.h"
+#include "pages/cover_image.h"
 #include "tests/pages_details/page_fixture.h"
 #include "tests/pages_details/page_html.h"
 #include "tests/pages_details/test_pictures.h"

@@ -71,20 +71,38 @@ TEST_F(PictureFileTest, UnusableFilesRaiseAFileErrorNamingThem) {
     EXPECT_EQ(loadError(huge), "Die Bilddatei ist zu groß: " + huge.string());
 }
 
-TEST(CoverPictureTest, JpegAsStoredBitmapConvertedOtherwiseNothing) {
-    std::string jpeg = common::encodeJpeg(redBlue(24, 32), 80);
-    EXPECT_EQ(common::coverPictureAsJpeg(jpeg), jpeg);
-
-    auto converted = common::coverPictureAsJpeg(bitmap24(redBlue(24, 32)));
-    ASSERT_TRUE(converted);
-    auto decoded = common::tryDecodeJpeg(*converted);
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, 24);
-    EXPECT_TRUE(near(*decoded, 23, 31, 0, 0, 255));
-
-    for (std::string other : {std::string(), std::string("GIF89a"), png(redBlue(4, 4)),
-                              jpeg.substr(0, 20), bitmapHeaderOnly(50000, 50000)}) {
-        EXPECT_FALSE(common::coverPictureAsJpeg(other)) << other.size();
+TEST(CoverPictureTest, JpegOrBitmapFittedIntoTheShownSizeAsJpeg) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int width, height;  // as sent; 0: no picture
+    };
+    const Case cases[] = {
+        {"small JPEG", common::encodeJpeg(redBlue(24, 32), 80), 24, 32},
+        {"small bitmap", bitmap24(redBlue(24, 32)), 24, 32},
+        {"wide JPEG", common::encodeJpeg(redBlue(1700, 600), 80), 340, 120},
+        {"tall bitmap", bitmap24(redBlue(200, 1000)), 96, 480},
+        {"JPEG at the pixel budget", common::encodeJpeg(redBlue(2000, 2000), 50), 340, 340},
+        {"JPEG beyond the budget", withJpegSize(common::encodeJpeg(redBlue(8, 8), 80), 2000, 2001),
+         0, 0},
+        {"bitmap beyond the budget", bitmapHeaderOnly(16384, 2441), 0, 0},
+        {"empty", "", 0, 0},
+        {"GIF", "GIF89a", 0, 0},
+        {"PNG", png(redBlue(4, 4)), 0, 0},
+        {"JPEG without its headers", common::encodeJpeg(redBlue(24, 32), 80).substr(0, 20), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> sent = common::coverPictureAsJpeg(c.bytes, 340, 480);
+        ASSERT_EQ(sent.has_value(), c.width > 0);
+        if (!sent) continue;
+        std::optional<common::RgbImage> decoded = common::tryDecodeJpeg(*sent);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, c.width);
+        EXPECT_EQ(decoded->height, c.height);
+        // Red at the left top, blue at the right bottom, whatever the scale.
+        EXPECT_TRUE(near(*decoded, 0, 0, 255, 0, 0));
+        EXPECT_TRUE(near(*decoded, c.width - 1, c.height - 1, 0, 0, 255));
     }
 }
 

@@ -115,7 +115,25 @@ TEST_F(PageCycle, PicturesAreServedToTheirOwnSessionOnly) {
     EXPECT_EQ(*picture.header("Content-Type"), "image/bmp");
     EXPECT_EQ(picture.body.substr(0, 2), "BM");
     EXPECT_EQ(*picture.header("Cache-Control"), "private, max-age=31536000, immutable");
-    EXPECT_EQ(*browser.get("/img/1/imgLogo?v=0").header("Cache-Control"), "no-store");
+    EXPECT_EQ(*browser.get("/img/1/imgLogo?v=0").header("Cache-Control"), "no-cache, private");
+
+    // A browser that holds the picture asks with its validator and gets no
+    // bytes again; another picture's validator gets the picture.
+    std::string etag = *picture.header("ETag");
+    EXPECT_EQ(etag, "\"" + match[1].str().substr(match[1].str().find("v=") + 2) + "\"");
+    web::HttpRequest revalidate;
+    revalidate.method = "GET";
+    revalidate.target = "/img/1/imgLogo";
+    revalidate.host = "localhost";
+    revalidate.peerAddress = "127.0.0.1";
+    revalidate.cookie = browser.cookie();
+    for (const auto& [held, status] : {std::pair{etag, 304}, std::pair{"W/" + etag + ", \"x\"", 304},
+                                       std::pair{std::string("\"0000\""), 200}}) {
+        revalidate.ifNoneMatch = held;
+        web::HttpResponse answer = app.handle(revalidate);
+        EXPECT_EQ(answer.status, status) << held;
+        EXPECT_EQ(answer.body.empty(), status == 304) << held;
+    }
     EXPECT_EQ(browser.get("/img/1/edText").status, 404);
     EXPECT_EQ(browser.get("/img/9/imgLogo").status, 404);
 
