@@ -336,12 +336,15 @@ void Query::readKeyedBlock(int n) {
         for (size_t i = 0; i < slots; ++i) parameters.emplace_back(std::int64_t{blockKey(i)});
         Cursor cursor = prepared.statement.open(result.transaction, parameters);
         std::unordered_map<std::int32_t, std::vector<unsigned char>> fetched;
+        // Decodes each row's key. Rows pile up instead of being cleared one
+        // by one: clearing frees the store's 256 kB block, and each row then
+        // paid for a new one.
         RowStore scratch;
         scratch.reset(columns_);
         while (cursor.fetch()) {
-            scratch.clear();
             scratch.appendMessage(cursor.row());
-            auto key = static_cast<std::int32_t>(scratch.cell(0, static_cast<size_t>(keyColumn)).number);
+            auto key = static_cast<std::int32_t>(
+                scratch.cell(scratch.size() - 1, static_cast<size_t>(keyColumn)).number);
             fetched[key].assign(cursor.row(), cursor.row() + cursor.rowLength());
         }
 

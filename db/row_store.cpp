@@ -86,7 +86,8 @@ void RowStore::clear() {
 unsigned char* RowStore::allocate(size_t size) {
     if (used_ + size > capacity_) {
         capacity_ = size > kBlockSize ? size : kBlockSize;
-        blocks_.push_back(std::make_unique<unsigned char[]>(capacity_));
+        // Left unzeroed: every byte handed out is written before it is read.
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(capacity_));
         blockBytes_ += capacity_;
         used_ = 0;
     }
