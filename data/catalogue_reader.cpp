@@ -57,23 +57,34 @@ std::optional<std::int64_t> numberOf(const db::RowStore::Cell& cell) {
 
 }  // namespace
 
-// Runs the statement and hands every row to the visitor as a one-row store.
+// One row of a result as the visitor reads it.
+struct ResultRow {
+    const db::RowStore& rows;
+    std::size_t index;
+    db::RowStore::Cell cell(std::size_t column) const { return rows.cell(index, column); }
+};
+
+// Runs the statement and hands every row to the visitor. Rows are packed a
+// few thousand at a time into one store (clearing it for each row would
+// hand its memory back and take it again).
 template <class Visit>
 void forEachRow(db::Attachment& attachment, db::Transaction& transaction, const std::string& sql,
                 const std::vector<db::Value>& parameters, const CatalogueReader::StopTest& stopped,
                 Visit visit) {
     db::Statement statement = db::Statement::prepare(attachment, transaction, sql);
     db::Cursor cursor = statement.open(transaction, parameters);
-    db::RowStore row;
-    row.reset(statement.columns());
+    db::RowStore rows;
+    rows.reset(statement.columns());
     for (std::size_t count = 0; cursor.fetch(); ++count) {
-        if (count % 4096 == 0 && stopped && stopped()) {
-            cursor.close();
-            throw CatalogueReadStopped{};
+        if (count % 4096 == 0) {
+            if (stopped && stopped()) {
+                cursor.close();
+                throw CatalogueReadStopped{};
+            }
+            rows.clear();
         }
-        row.clear();
-        row.appendMessage(cursor.row());
-        visit(row);
+        rows.appendMessage(cursor.row());
+        visit(ResultRow{rows, rows.size() - 1});
     }
 }
 
@@ -89,14 +100,14 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
         parameters.emplace_back(*since);
     }
     std::vector<CatalogueRecord> records;
-    forEachRow(attachment_, transaction, sql, parameters, stopped_, [&](const db::RowStore& row) {
+    forEachRow(attachment_, transaction, sql, parameters, stopped_, [&](const ResultRow& row) {
         CatalogueRecord record;
-        record.id = static_cast<std::int32_t>(row.cell(0, 0).number);
-        record.upperTitle = textOf(row.cell(0, 1));
-        record.isbn = textOf(row.cell(0, 2));
-        record.barcode = textOf(row.cell(0, 3));
+        record.id = static_cast<std::int32_t>(row.cell(0).number);
+        record.upperTitle = textOf(row.cell(1));
+        record.isbn = textOf(row.cell(2));
+        record.barcode = textOf(row.cell(3));
         for (std::size_t c = 0; c < kSortColumnCount; ++c)
-            record.sortHashes[c] = hashCell(row.cell(0, 4 + c));
+            record.sortHashes[c] = hashCell(row.cell(4 + c));
         records.push_back(std::move(record));
     });
     std::sort(records.begin(), records.end(),
@@ -108,8 +119,8 @@ std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, S
     std::string sql = std::string("SELECT b.ID") + kFromBooksAndAuthors + " ORDER BY " +
                       std::string(sortExpression(column)) + ", b.ID";
     std::vector<std::int32_t> ids;
-    forEachRow(attachment_, transaction, sql, {}, stopped_, [&](const db::RowStore& row) {
-        ids.push_back(static_cast<std::int32_t>(row.cell(0, 0).number));
+    forEachRow(attachment_, transaction, sql, {}, stopped_, [&](const ResultRow& row) {
+        ids.push_back(static_cast<std::int32_t>(row.cell(0).number));
     });
     return ids;
 }
@@ -117,8 +128,8 @@ std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, S
 std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction) {
     std::vector<std::int32_t> ids;
     forEachRow(attachment_, transaction, "SELECT b.ID FROM books b", {}, stopped_,
-               [&](const db::RowStore& row) {
-                   ids.push_back(static_cast<std::int32_t>(row.cell(0, 0).number));
+               [&](const ResultRow& row) {
+                   ids.push_back(static_cast<std::int32_t>(row.cell(0).number));
                });
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -173,12 +184,12 @@ WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
                       writesOf("BOOKS", "r.MON$RECORD_DELETES") + ", " +
                       writesOf("AUTHORS", kAllWrites) + " FROM MON$DATABASE d";
     WriteCounters counters;
-    forEachRow(attachment_, transaction, sql, {}, stopped_, [&](const db::RowStore& row) {
-        counters.oldestActive = row.cell(0, 0).number;
-        counters.nextTransaction = row.cell(0, 1).number;
-        counters.bookWrites = numberOf(row.cell(0, 2));
-        counters.bookDeletes = numberOf(row.cell(0, 3));
-        counters.authorWrites = numberOf(row.cell(0, 4));
+    forEachRow(attachment_, transaction, sql, {}, stopped_, [&](const ResultRow& row) {
+        counters.oldestActive = row.cell(0).number;
+        counters.nextTransaction = row.cell(1).number;
+        counters.bookWrites = numberOf(row.cell(2));
+        counters.bookDeletes = numberOf(row.cell(3));
+        counters.authorWrites = numberOf(row.cell(4));
     });
     return counters;
 }
