@@ -7,21 +7,44 @@
 
 namespace web {
 
+namespace {
+
+// One deflate state a thread, reset for each page instead of made anew: a
+// new state allocates and clears about 270 kB, which cost more than
+// compressing a page. A reset state compresses exactly as a new one.
+class Deflater {
+  public:
+    Deflater() {
+        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("zlib: deflateInit2 failed");
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::string compress(std::string_view data) {
+        if (deflateReset(&stream_) != Z_OK) throw std::runtime_error("zlib: deflateReset failed");
+        std::string out(deflateBound(&stream_, static_cast<uLong>(data.size())), '\0');
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream_.avail_in = static_cast<uInt>(data.size());
+        stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream_.avail_out = static_cast<uInt>(out.size());
+        int result = deflate(&stream_, Z_FINISH);
+        out.resize(stream_.total_out);
+        if (result != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
+        return out;
+    }
+
+  private:
+    z_stream stream_{};
+};
+
+}  // namespace
+
 std::string gzipCompress(std::string_view data) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
-        throw std::runtime_error("zlib: deflateInit2 failed");
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw std::runtime_error("zlib: deflate failed");
-    return out;
+    thread_local Deflater deflater;
+    return deflater.compress(data);
 }
 
 bool acceptsGzip(std::string_view header) {
