@@ -9,11 +9,11 @@
 namespace server {
 
 // The debug log: a Windows-1252 text file that receives one line
-// "date time: text" CR LF per call, written with one write(2) to the file
-// kept open for appending, so each line is in the file before the call
-// returns. A file moved away or deleted (log rotation) is followed: the next
-// line goes to a new file at the path. One process-wide lock around the
-// whole call keeps lines of concurrent callers whole.
+// "date time: text" CR LF per call, appended to the file kept open between
+// calls, so each line is in the file before the call returns. A file moved
+// away or deleted (log rotation) is followed: the next line goes to a new
+// file at the path. One process-wide lock around the whole call keeps
+// lines of concurrent callers whole.
 class DebugLogFile {
   public:
     explicit DebugLogFile(std::filesystem::path path);
