@@ -75,6 +75,13 @@ export function buildRows(results) {
       if (!c) return { value: 'not measured' };
       return { value: ms(c.p99_ms), limit: `target 20 ms (nginx p99 ${n ? ms(n.p99_ms) : '?'})`, ratio: c.p99_ms / 20, atMost: 1 };
     });
+    row(`${clickLabels[kind]}: the program's CPU per click (post and page), most visitors`, '≤ 0.35 ms', (e) => {
+      const unpaced = e.clicks.filter((c) => c.kind === kind && !c.think_ms && c.server_cpu_ms_per_click);
+      const c = unpaced.sort((a, b) => b.visitors - a.visitors)[0];
+      if (!c) return { value: 'not measured' };
+      const value = c.server_cpu_ms_per_click;
+      return { value: `${value.toFixed(2)} ms (${c.visitors} visitors)`, limit: 'target 0.35 ms', ratio: value / 0.35, atMost: 1 };
+    });
     row(`${clickLabels[kind]}: p99, 64 visitors clicking about twice a second each`, '< 20 ms', (e) => {
       const c = click(e, kind, 64, true);
       if (!c) return { value: 'not measured' };

@@ -149,7 +149,10 @@ async function measureEngine(engine, hostName) {
     nginx ??= await startNginx(figures.page);
     log(`${engine}: nginx, then the clicks that need no database work`);
     figures.nginx = await measureNginx();
-    for (const plan of ['page-inside', 'page-size']) await playPlan(server.port, figures, plan, visitorLevels, seconds);
+    // The program's CPU time over these clicks as well (catalogue_load reads it).
+    for (const plan of ['page-inside', 'page-size']) {
+      await playPlan(server.port, figures, plan, visitorLevels, seconds, { 'server-pid': server.pid });
+    }
     // 64 visitors who each click about twice a second, as people might.
     for (const plan of ['page-inside', 'page-size']) {
       await playPlan(server.port, figures, plan, [visitorLevels.at(-1)], pacedSeconds, { 'think-ms': 500 });

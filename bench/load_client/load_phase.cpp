@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/load_client/process_memory.h"
+
 namespace bench {
 
 namespace net = boost::asio;
@@ -29,6 +31,7 @@ struct Phase {
     PhaseResult& result;
     int prepared = 0;  // visitors done preparing (well or not)
     std::optional<Clock::time_point> start;
+    double serverCpuAtStart = 0;
     Clock::time_point lastEnd{};
     bool stop = false;
 };
@@ -62,7 +65,10 @@ net::awaitable<void> playVisitor(Phase& phase, net::io_context& io, int index) {
         timer.expires_after(std::chrono::milliseconds(1));
         co_await timer.async_wait(net::use_awaitable);
     }
-    if (!phase.start) phase.start = Clock::now();
+    if (!phase.start) {
+        phase.start = Clock::now();
+        if (phase.settings.serverPid > 0) phase.serverCpuAtStart = cpuSeconds(phase.settings.serverPid);
+    }
     const Clock::time_point deadline = *phase.start + phase.settings.duration;
 
     int failures = 0;
@@ -107,6 +113,8 @@ PhaseResult runPhase(const ClickPlan& plan, const ClickScript& script,
     for (int i = 0; i < settings.visitors; ++i)
         net::co_spawn(io, playVisitor(phase, io, i), net::detached);
     io.run();
+    if (phase.start && settings.serverPid > 0)
+        result.serverCpuSeconds = cpuSeconds(settings.serverPid) - phase.serverCpuAtStart;
     if (phase.start) result.seconds = millisecondsBetween(*phase.start, phase.lastEnd) / 1000.0;
     return result;
 }

@@ -19,6 +19,9 @@ struct PhaseSettings {
     // A visitor's pause after each round, drawn evenly from half to one and
     // a half times this (0: none; the visitors click as fast as answered).
     std::chrono::milliseconds thinkTime{0};
+    // The server's process, whose CPU time over the timed clicks is taken
+    // (0: none).
+    int serverPid = 0;
 };
 
 struct PhaseResult {
@@ -26,6 +29,9 @@ struct PhaseResult {
     // From the moment every visitor was prepared until the last one ended.
     double seconds = 0;
     int visitorsPrepared = 0;
+    // The server's CPU time from the moment every visitor was prepared until
+    // the last one ended; negative when no server was named.
+    double serverCpuSeconds = -1;
     bool unavailable = false;
     std::string unavailableWhy;
 };

@@ -3,6 +3,7 @@
 //
 //   catalogue_load clicks --port P --plans search-common,page-inside
 //                  --visitors 1,16,64 --seconds 4 [--max-rounds N] [--think-ms N]
+//                  [--server-pid PID]
 //                  [--common-term T] [--rare-term T] [--reader-base N]
 //   catalogue_load static --port P --path /catalogue.html --visitors 1,16,64
 //                  --seconds 4
@@ -37,7 +38,7 @@ namespace net = boost::asio;
 constexpr const char* kUsage =
     "usage: catalogue_load clicks|static|sessions|list-memory|snapshot --port P [options]\n"
     "  clicks      --plans NAME,... --visitors N,... --seconds S [--max-rounds N]\n"
-    "              [--think-ms N]\n"
+    "              [--think-ms N] [--server-pid PID]\n"
     "              [--common-term T] [--rare-term T] [--reader-base N]\n"
     "  static      --path PATH --visitors N,... --seconds S\n"
     "  sessions    --server-pid PID --counts N,...\n"
@@ -110,9 +111,16 @@ void printPhase(const std::string& mode, const std::string& plan, int visitors, 
         return;
     }
     double seconds = result.seconds > 0 ? result.seconds : 1;
+    std::size_t allClicks = 0;
+    for (const auto& [kind, entry] : result.recorder.kinds()) allClicks += entry.milliseconds.size();
     for (const auto& [kind, entry] : result.recorder.kinds()) {
         const auto& samples = entry.milliseconds;
-        print(line()
+        JsonLine figure = line();
+        // The server's CPU over the timed clicks of every kind of the plan.
+        if (result.serverCpuSeconds >= 0 && allClicks > 0)
+            figure.add("server_cpu_ms_per_click",
+                       result.serverCpuSeconds * 1000 / static_cast<double>(allClicks));
+        print(figure
                   .add("kind", kind)
                   .add("think_ms", static_cast<long>(thinkMs))
                   .add("prepared", result.visitorsPrepared)
@@ -133,6 +141,7 @@ int runClicks(const Options& options, bool staticPage) {
         std::chrono::milliseconds(static_cast<long>(std::stod(options.text("seconds")) * 1000));
     settings.maxRounds = options.number("max-rounds", 0);
     settings.thinkTime = std::chrono::milliseconds(options.number("think-ms", 0));
+    settings.serverPid = options.number("server-pid", 0);
     ClickScript script;
     script.commonTerm = options.text("common-term", script.commonTerm);
     script.rareTerm = options.text("rare-term", script.rareTerm);
