@@ -17,6 +17,9 @@ web::ServerSettings serverSettings(const server::TIWServerController& controller
     settings.httpsPort = controller.SSLPort();
     settings.certificateFolder = common::programFolder();
     settings.trustedProxies = controller.TrustedProxies();
+    settings.hostNames = controller.HostNames();
+    settings.maxConnectionsPerClient =
+        static_cast<std::size_t>(controller.MaxConnectionsPerClient());
     settings.maxSessions = static_cast<std::size_t>(controller.MaxSessions());
     settings.newSessionsPerMinute = static_cast<std::size_t>(controller.NewSessionsPerMinute());
     settings.sessionTimeout = std::chrono::minutes(controller.SessionTimeout());

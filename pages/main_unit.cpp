@@ -9,6 +9,7 @@
 #include "pages/user_data.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
+#include "server/visitor_message.h"
 #include "web/button.h"
 #include "web/colors.h"
 #include "web/combo_box.h"
@@ -235,7 +236,10 @@ void TfrmBuchliste::IWAppFormShow() {
 
 void TfrmBuchliste::IWAppFormRender() {
     log("IWAppFormRender");
-    if (bError || controller().Debug() == "ON") session().showMessage(sError);
+    if (bError || controller().Debug() == "ON")
+        session().showMessage(controller().showsDetailTo(session())
+                                  ? sError
+                                  : std::string(server::kDatabaseUnavailable));
 
     // The grid reads the rows it draws anew: what other programs changed or
     // deleted since the list was made shows.

@@ -4,6 +4,8 @@
 #include "common/md5_hex.h"
 #include "common/upper_case.h"
 #include "pages/main_unit.h"
+#include "server/login_throttle.h"
+#include "server/server_controller.h"
 #include "server/user_session.h"
 #include "web/button.h"
 #include "web/edit.h"
@@ -25,6 +27,14 @@ constexpr const char* kNameAndPassword =
 constexpr const char* kAccount =
     "select id, lastname, firstname from readers where upper(username)=cast(? as varchar(8191))";
 
+// The same for every name, known or not.
+std::string waitMessage(std::chrono::seconds wait) {
+    std::string span = wait.count() < 120 ? std::to_string(wait.count()) + " Sekunden"
+                                          : std::to_string((wait.count() + 59) / 60) + " Minuten";
+    return "Zu viele fehlgeschlagene Anmeldeversuche. Bitte versuchen Sie es in " + span +
+           " noch einmal.";
+}
+
 }  // namespace
 
 void TfrmBuchliste::btnLoginClick() {
@@ -38,6 +48,18 @@ void TfrmBuchliste::btnLoginClick() {
     // The password is never logged.
     log("ADSI_UserName= " + account + "    edName.Text= " + edName->text());
 
+    server::TIWUserSession& user = userSession();
+    server::LoginThrottle& throttle = controller().loginThrottle();
+    const std::string nameUpper = common::upperCase(edName->text());
+    if (std::chrono::seconds wait = throttle.waitFor(nameUpper, session().peerAddress());
+        wait.count() > 0) {
+        user.UserID = 0;
+        session().showMessage(waitMessage(wait));
+        log("Login refused: too many failed attempts");
+        UpdateLoginState();
+        return;
+    }
+
     ZQuery2.close();
     ZQuery2.sql().clear();
     const std::string digest = common::MD5Hex(edPasswort->text());
@@ -46,7 +68,7 @@ void TfrmBuchliste::btnLoginClick() {
     int rows = 0;
     if (!name.empty() && (!edPasswort->text().empty() || accountUpper.empty())) {
         ZQuery2.sql().add(kNameAndPassword);
-        ZQuery2.params().at(0).setAsString(common::upperCase(name));
+        ZQuery2.params().at(0).setAsString(nameUpper);
         ZQuery2.params().at(1).setAsString(digest);
         ZQuery2.open();
         rows = ZQuery2.recordCount();
@@ -59,8 +81,8 @@ void TfrmBuchliste::btnLoginClick() {
     // With an empty account name the account statement would find a reader
     // without a user name: that is no login, so it is not run at all.
 
-    server::TIWUserSession& user = userSession();
     if (rows == 1) {
+        throttle.succeeded(nameUpper);
         user.UserID = ZQuery2.fieldByName("id").asInteger();
         user.UserName = ZQuery2.fieldByName("firstname").asString() + " " +
                         ZQuery2.fieldByName("lastname").asString();
@@ -70,6 +92,7 @@ void TfrmBuchliste::btnLoginClick() {
         // A session id known before the login is worth nothing after it.
         session().renewId();
     } else {
+        throttle.failed(nameUpper, session().peerAddress());
         user.UserID = 0;
         session().showMessage("Ung\u00fcltiger Benutzername oder falsches Passwort");
         log("Logi fails");

@@ -19,6 +19,8 @@ constexpr int kAttempts = 20;
 constexpr const char* kNoTitle = "Bitte w\u00e4hlen Sie zuerst einen Titel aus.";
 constexpr const char* kHeldByAnother =
     "Reservierung nicht m\u00f6glich, das Buch ist bereits von einem anderen Leser reserviert.";
+constexpr const char* kTitleGone =
+    "Reservierung nicht m\u00f6glich, der Titel ist nicht mehr im Katalog.";
 
 // Locking the reader's row queues every reservation of one reader behind
 // the other, whichever session or connection it comes from.
@@ -47,7 +49,9 @@ constexpr const char* kRelease =
     "WHERE id=?\n"
     "and reserved_readerid = ?";
 
-enum class Outcome { Reserved, LimitReached, NoTitle, HeldByAnother };
+constexpr const char* kTitleExists = "select count(*) from books where id=?";
+
+enum class Outcome { Reserved, LimitReached, NoTitle, HeldByAnother, TitleGone };
 
 // The limit test, the conflict test and the reservation as one transaction.
 Outcome reserve(db::Connection& connection, std::int64_t reader,
@@ -60,7 +64,11 @@ Outcome reserve(db::Connection& connection, std::int64_t reader,
     std::int64_t id = *title;
     if (step.selectInteger(kCountHeldByAnother, {reader, id}).value_or(0) > 0)
         return Outcome::HeldByAnother;
-    if (step.execute(kReserve, {reader, id, reader}) == 0) return Outcome::HeldByAnother;
+    if (step.execute(kReserve, {reader, id, reader}) == 0)
+        // Nothing written: another reader holds it, or it was deleted since
+        // the list showed it.
+        return step.selectInteger(kTitleExists, {id}).value_or(0) > 0 ? Outcome::HeldByAnother
+                                                                      : Outcome::TitleGone;
     step.commit();
     return Outcome::Reserved;
 }
@@ -92,6 +100,9 @@ void TfrmBuchliste::btnReserveClick() {
             return;
         case Outcome::HeldByAnother:
             session().showMessage(kHeldByAnother);
+            return;
+        case Outcome::TitleGone:
+            session().showMessage(kTitleGone);
             return;
         case Outcome::Reserved:
             break;

@@ -14,8 +14,11 @@ bool isSet(const char* name) {
 
 }  // namespace
 
+// systemd passes INVOCATION_ID to every unit it starts, and a login shell of
+// a user session may inherit it; only a notify service gets a socket to
+// report readiness on, and the service build is one.
 bool startedBySystemd() {
-    return isSet("NOTIFY_SOCKET") || isSet("INVOCATION_ID");
+    return isSet("NOTIFY_SOCKET");
 }
 
 std::filesystem::path frameworkLogPath() {

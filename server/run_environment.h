@@ -4,8 +4,8 @@
 
 namespace server {
 
-// True when systemd started this process as a service (it then passes
-// NOTIFY_SOCKET or INVOCATION_ID in the environment).
+// True when systemd started this process as a service: it then passes
+// NOTIFY_SOCKET, the socket the service reports readiness on.
 bool startedBySystemd();
 
 // The framework's own log file: "<program folder>/<program name>.log".

@@ -12,6 +12,8 @@
 #include "server/application_error.h"
 #include "server/file_copy.h"
 #include "server/user_session.h"
+#include "server/visitor_message.h"
+#include "web/session.h"
 
 namespace server {
 namespace {
@@ -101,13 +103,10 @@ void TIWServerController::readSettings() {
     DebugLog("INI ge\u00f6ffnet");
 
     port_ = common::parseInteger(ini.readString("Network", "Port", "52444"));
-    sslPort_ = common::parseInteger(ini.readString("Network", "SSLPort", "443"));
 
     dbName_ = ini.readString("Database", "DBName", "");
     hostName_ = ini.readString("Database", "HostName", "");
     debug_ = ini.readString("Database", "DEBUG", "OFF");
-    dbUser_ = ini.readString("Database", "User", "TAMRIX");
-    dbPassword_ = ini.readString("Database", "Password", "KupW7342#");
     logoName_ = ini.readString("Pictures", "Logo", "");
 
     // A name that is no existing file (relative names count from the
@@ -117,8 +116,17 @@ void TIWServerController::readSettings() {
     DebugLog("Port = " + std::to_string(port_));
     DebugLog("Logo = " + logoName_);
 
-    // Last, so that a wrong entry costs only itself: requests through the
-    // proxy then count as remote.
+    // The keys below came later: a wrong value among them never keeps the
+    // ones above from being read.
+    sslPort_ = common::parseInteger(ini.readString("Network", "SSLPort", "443"));
+    dbUser_ = ini.readString("Database", "User", "TAMRIX");
+    dbPassword_ = ini.readString("Database", "Password", "KupW7342#");
+    try {
+        hostNames_ = web::HostNames::parse(ini.readString("Network", "HostNames", ""));
+    } catch (const common::ConvertError& error) {
+        throw common::ConvertError(std::string("[Network] HostNames: ") + error.what());
+    }
+    // Requests through a proxy whose entry is wrong count as remote.
     try {
         trustedProxies_ =
             web::TrustedProxies::parse(ini.readString("Network", "TrustedProxies", ""));
@@ -141,6 +149,7 @@ void TIWServerController::readSessionLimits(const common::IniFile& ini) {
     maxSessions_ = read("MaxSessions", maxSessions_, 1);
     newSessionsPerMinute_ = read("NewSessionsPerMinute", newSessionsPerMinute_, 0);
     sessionTimeout_ = read("SessionTimeout", sessionTimeout_, 1);
+    maxConnectionsPerClient_ = read("MaxConnectionsPerClient", maxConnectionsPerClient_, 1);
 }
 
 // The limits that keep a slow statement or a database server that does not
@@ -173,6 +182,15 @@ std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Sessi
 // The framework shows the message to the visitor after this event.
 void TIWServerController::exception(web::Session&, const std::exception& error) {
     IWServerControllerBaseException(error);
+}
+
+bool TIWServerController::showsDetailTo(const web::Session& session) const {
+    return debug_ == "ON" || session.isLocalPeer();
+}
+
+std::string TIWServerController::visitorMessage(web::Session& session,
+                                                const std::exception& error) {
+    return server::visitorMessage(error, showsDetailTo(session));
 }
 
 void TIWServerController::IWServerControllerBaseException(const std::exception& AException) {

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "server/debug_log_file.h"
+#include "server/login_throttle.h"
+#include "web/host_names.h"
 #include "web/server.h"
 
 namespace common {
@@ -73,6 +75,11 @@ class TIWServerController : public web::ServerEvents {
     const std::string& DBPassword() const { return dbPassword_; }
     // [Network] TrustedProxies: the reverse proxies that may name the visitor.
     const web::TrustedProxies& TrustedProxies() const { return trustedProxies_; }
+    // [Network] HostNames: the names the server answers to; empty for any.
+    const web::HostNames& HostNames() const { return hostNames_; }
+    // [Network] MaxConnectionsPerClient: open connections of one client
+    // address (trusted proxies are not limited).
+    int MaxConnectionsPerClient() const { return maxConnectionsPerClient_; }
     // [Network] MaxSessions: live sessions (each with its database
     // connection) beyond which new visitors are turned away.
     int MaxSessions() const { return maxSessions_; }
@@ -92,6 +99,8 @@ class TIWServerController : public web::ServerEvents {
     ReaderNames ReaderNamesShown() const { return readerNames_; }
 
     const ControllerFolders& folders() const { return folders_; }
+    // The failed reader logins of all sessions.
+    LoginThrottle& loginThrottle() { return loginThrottle_; }
     const std::filesystem::path& debugLogPath() const { return debugLog_.path(); }
     // "<data folder>/Tamrix_WEB_Files/", with the trailing slash.
     std::string logoFolder() const;
@@ -104,6 +113,9 @@ class TIWServerController : public web::ServerEvents {
     // web::ServerEvents
     std::unique_ptr<web::UserSessionBase> newSession(web::Session& session) override;
     void exception(web::Session& session, const std::exception& error) override;
+    std::string visitorMessage(web::Session& session, const std::exception& error) override;
+    // Whether a visitor may see the database's own messages and paths.
+    bool showsDetailTo(const web::Session& session) const;
 
   private:
     void IWServerControllerBaseCreate();
@@ -115,6 +127,7 @@ class TIWServerController : public web::ServerEvents {
     ControllerFolders folders_;
     ErrorReport reportError_;
     DebugLogFile debugLog_;
+    LoginThrottle loginThrottle_;
 
     std::filesystem::path filename_;
     int port_ = DesignPort;
@@ -126,6 +139,8 @@ class TIWServerController : public web::ServerEvents {
     std::string dbUser_ = "TAMRIX";
     std::string dbPassword_ = "KupW7342#";
     web::TrustedProxies trustedProxies_;
+    web::HostNames hostNames_;
+    int maxConnectionsPerClient_ = 40;
     int maxSessions_ = 2000;
     int newSessionsPerMinute_ = 60;
     int sessionTimeout_ = 10;

@@ -9,6 +9,7 @@
 #include "web/busy_page.h"
 #include "web/client_assets.h"
 #include "web/content_hash.h"
+#include "web/cross_site_page.h"
 #include "web/form.h"
 #include "web/form_values.h"
 #include "web/gzip.h"
@@ -116,6 +117,11 @@ HttpResponse Application::handle(const HttpRequest& received) {
     request.peerAddress = std::move(origin.address);
     request.secure = origin.secure;
     request.localPeer = origin.local;
+    if (origin.unnamedProxy && !unnamedProxyLogged_.exchange(true))
+        logFramework("Warning: requests from " + received.peerAddress +
+                     " carry forwarding headers, but [Network] TrustedProxies " +
+                     (trustedProxies_.empty() ? "is not set" : "does not name it") +
+                     ": all its visitors count as one remote client");
     HttpResponse response;
     try {
         response = route(request);
@@ -134,6 +140,8 @@ HttpResponse Application::handle(const HttpRequest& received) {
         logFramework(std::string("Error: ") + error.what());
     }
     addSecurityHeaders(response);
+    // The browser then never asks this host over plain HTTP again.
+    if (request.secure) response.setHeader("Strict-Transport-Security", "max-age=31536000");
     return response;
 }
 
@@ -150,7 +158,10 @@ HttpResponse Application::route(const HttpRequest& request) {
     std::string_view target = request.target;
     std::string_view path = target.substr(0, target.find('?'));
     bool read = request.method == "GET" || request.method == "HEAD";
+    if (!hostNames_.allows(request.host) && !servesWithoutSession(request))
+        return plainResponse(421, "Misdirected Request");
     if (path == "/") {
+        if (read && sentByOtherSite(request)) return crossSitePage(request.target);
         if (read) return servePage(request);
         if (request.method == "POST") return servePost(request);
     } else if (path == "/async") {
@@ -169,6 +180,8 @@ HttpResponse Application::route(const HttpRequest& request) {
         });
         if (route == pageRoutes_.end()) return plainResponse(404, "Not Found");
         // Opening a page changes the session: never for HEAD.
+        if (request.method == "GET" && sentByOtherSite(request))
+            return crossSitePage(request.target);
         if (request.method == "GET")
             return servePageRoute(request, route->second, path.substr(route->first.size()));
         HttpResponse refused = plainResponse(405, "Method Not Allowed");
@@ -184,13 +197,22 @@ HttpResponse Application::route(const HttpRequest& request) {
 
 std::shared_ptr<Session> Application::findSession(const HttpRequest& request) {
     std::string id = sessionIdOf(request.cookie);
-    return id.empty() ? nullptr : registry_.find(id, Clock::now());
+    std::shared_ptr<Session> session = id.empty() ? nullptr : registry_.find(id, Clock::now());
+    // A session once used over HTTPS is not handed to a plain HTTP request:
+    // its id may have been read there.
+    if (session && session->httpsOnly_ && !request.secure) return nullptr;
+    return session;
+}
+
+bool Application::sentByOtherSite(const HttpRequest& request) {
+    return request.fetchSite == "cross-site" && findSession(request) != nullptr;
 }
 
 void Application::enter(Session& session, const HttpRequest& request) {
     session.peerAddress_ = request.peerAddress;
     session.localPeer_ = request.localPeer;
     session.secure_ = request.secure;
+    if (request.secure) session.httpsOnly_ = true;
     std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
     sessionLog_.append("Request " + session.logId() + " " + request.method + " " +
                        std::string(path));
@@ -199,7 +221,8 @@ void Application::enter(Session& session, const HttpRequest& request) {
 std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
                                                    HttpResponse& failure) {
     Clock::time_point now = Clock::now();
-    NewSessionLimit::Decision admission = newSessionLimit_.admit(request.peerAddress, now);
+    NewSessionLimit::Decision admission =
+        newSessionLimit_.admit(request.peerAddress, request.localPeer, now);
     if (!admission.admitted) {
         if (admission.firstRefusal)
             logFramework("Error: no new session for " + request.peerAddress + ": more than " +
@@ -220,6 +243,7 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
         session->peerAddress_ = request.peerAddress;
         session->localPeer_ = request.localPeer;
         session->secure_ = request.secure;
+        session->httpsOnly_ = request.secure;
         try {
             session->userSession_ = events_.newSession(*session);
             session->pushForm(mainForm_(*session));
@@ -420,7 +444,12 @@ void Application::reportError(Session& session, const std::exception& error) {
         // The report itself may fail (its log cannot be written); the
         // visitor still gets the message.
     }
-    session.showMessage(error.what());
+    std::string message = error.what();
+    try {
+        message = events_.visitorMessage(session, error);
+    } catch (...) {
+    }
+    session.showMessage(std::move(message));
 }
 
 void Application::logFramework(const std::string& text) {

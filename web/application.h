@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "web/host_names.h"
 #include "web/http_message.h"
 #include "web/new_session_limit.h"
 #include "web/server.h"
@@ -52,6 +54,9 @@ class Application {
     // The proxies whose forwarding headers name the visitor; before the
     // first request.
     void setTrustedProxies(TrustedProxies proxies) { trustedProxies_ = std::move(proxies); }
+    // The host names requests that reach a session must name (421 for
+    // others); empty for any. Before the first request.
+    void setHostNames(HostNames names) { hostNames_ = std::move(names); }
     // How many sessions one client address may start per minute (0: no
     // limit); before the first request.
     void setNewSessionsPerMinute(std::size_t perMinute) {
@@ -80,6 +85,9 @@ class Application {
                                 std::string_view rest);
 
     std::shared_ptr<Session> findSession(const HttpRequest& request);
+    // Another site sent the visitor here (Sec-Fetch-Site) while the visitor
+    // has a session: the request must not change it.
+    bool sentByOtherSite(const HttpRequest& request);
     std::shared_ptr<Session> startSession(const HttpRequest& request, HttpResponse& failure);
     // The visitor's session, or a new one (started tells which); null with
     // failure filled when none can be started.
@@ -94,6 +102,8 @@ class Application {
     std::vector<std::pair<std::string, PageRoute>> pageRoutes_;
     std::vector<std::pair<std::string, PlainRoute>> plainRoutes_;
     TrustedProxies trustedProxies_;
+    HostNames hostNames_;
+    std::atomic<bool> unnamedProxyLogged_{false};
     NewSessionLimit newSessionLimit_;
     common::Utf16LogFile& frameworkLog_;
     common::Utf16LogFile& sessionLog_;

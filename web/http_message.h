@@ -24,8 +24,12 @@ struct HttpRequest {
     // a reverse proxy says of the visitor; believed only from a trusted one.
     std::string forwardedFor;
     std::string forwardedProto;
-    // Set by the application from the above: the visitor sits at the
-    // server machine itself.
+    // The request carries a forwarding header of any kind, even an empty
+    // one (X-Forwarded-For, X-Forwarded-Proto, X-Forwarded-Host, Forwarded,
+    // X-Real-IP): it passed through a proxy.
+    bool forwarded = false;
+    // Set by the application from the above and the Host: the visitor sits
+    // at the server machine itself.
     bool localPeer = false;
 };
 

@@ -23,9 +23,10 @@ std::string clientKey(std::string_view address) {
     return network;
 }
 
-NewSessionLimit::Decision NewSessionLimit::admit(std::string_view address, Clock::time_point now) {
+NewSessionLimit::Decision NewSessionLimit::admit(std::string_view address, bool local,
+                                                 Clock::time_point now) {
     Decision decision;
-    if (perMinute_ == 0 || isLoopbackAddress(address)) return decision;
+    if (perMinute_ == 0 || local) return decision;
     std::string key = clientKey(address);
 
     std::lock_guard guard(mutex_);

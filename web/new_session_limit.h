@@ -14,9 +14,9 @@ namespace web {
 // holds a database connection, so a client that never sends its cookie back
 // (a bot, a flood) must not be able to open them by the thousand. IPv6
 // clients count by their /64 network, which one machine usually has whole.
-// Loopback clients are not counted: they are the server machine itself, or
-// a reverse proxy on it that nobody declared trusted, behind which every
-// visitor would share one address.
+// Visitors at the server machine itself are not counted. A reverse proxy on
+// it that nobody declared trusted is no such visitor: it counts as one
+// client, behind which every visitor shares one address.
 class NewSessionLimit {
   public:
     using Clock = std::chrono::steady_clock;
@@ -32,8 +32,9 @@ class NewSessionLimit {
         bool firstRefusal = false;
     };
 
-    // Counts a new session of the client when it is admitted.
-    Decision admit(std::string_view address, Clock::time_point now);
+    // Counts a new session of the client when it is admitted; a local
+    // visitor is always admitted and not counted.
+    Decision admit(std::string_view address, bool local, Clock::time_point now);
 
     std::size_t perMinute() const { return perMinute_; }
     // Before the first admit().

@@ -55,6 +55,7 @@ struct Server::Impl {
           application(registry, events, std::move(mainForm), framework, sessions) {
         application.setTrustedProxies(settings.trustedProxies);
         application.setNewSessionsPerMinute(settings.newSessionsPerMinute);
+        application.setHostNames(settings.hostNames);
     }
 
     void handle(HttpRequest request, Reply reply) {
@@ -122,8 +123,15 @@ std::vector<std::string> Server::start() {
         [&impl](const std::string& text) { impl.frameworkLog.append(text); });
     impl.sessionlessPool = std::make_unique<WorkerPool>(
         2, 256, [&impl](const std::string& text) { impl.frameworkLog.append(text); });
-    TransportLimits limits{s.requestTimeout, s.idleTimeout, s.headerLimit, s.bodyLimit,
-                           s.maxConnections};
+    TransportLimits limits{s.requestTimeout,
+                           s.idleTimeout,
+                           s.headerLimit,
+                           s.bodyLimit,
+                           s.maxConnections,
+                           s.maxConnectionsPerClient,
+                           [proxies = s.trustedProxies](std::string_view address) {
+                               return proxies.contains(address);
+                           }};
     impl.transport = std::make_unique<Transport>(
         limits,
         [&impl](HttpRequest request, Reply reply) {

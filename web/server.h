@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "web/host_names.h"
 #include "web/http_message.h"
 #include "web/trusted_proxies.h"
 
@@ -35,6 +36,11 @@ class ServerEvents {
     // Error event: an exception left a handler or a render step of a page
     // while a request of the session was served.
     virtual void exception(Session& session, const std::exception& error) = 0;
+
+    // The text the visitor is shown for such an error (after the error event).
+    virtual std::string visitorMessage(Session&, const std::exception& error) {
+        return error.what();
+    }
 };
 
 // Creates the first page of every new session (the main form).
@@ -79,6 +85,11 @@ struct ServerSettings {
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyLimit = 1024 * 1024;
     std::size_t maxConnections = 2000;
+    // Open connections of one client address; trusted proxies are not
+    // limited.
+    std::size_t maxConnectionsPerClient = 40;
+    // The names requests that reach a session must use; empty for any.
+    HostNames hostNames;
     // Reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are
     // believed; nobody's by default.
     TrustedProxies trustedProxies;

@@ -103,6 +103,9 @@ class Session {
     std::string peerAddress_;
     bool localPeer_ = false;
     bool secure_ = false;
+    // A request of the session came over HTTPS: from then on its id is not
+    // accepted over plain HTTP. Read before the session is locked.
+    std::atomic<bool> httpsOnly_{false};
     std::function<void(Session&, const std::exception&)> errorReport_;
 };
 

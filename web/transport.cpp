@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "web/connection_table.h"
 #include "web/security_headers.h"
 
 namespace web {
@@ -52,6 +53,9 @@ HttpRequest toRequest(http::request<http::string_body>&& message, std::string pe
         request.forwardedFor += std::string(field->value());
     }
     request.forwardedProto = std::string(message["X-Forwarded-Proto"]);
+    for (std::string_view name :
+         {"X-Forwarded-For", "X-Forwarded-Proto", "X-Forwarded-Host", "Forwarded", "X-Real-IP"})
+        if (message.find(name) != message.end()) request.forwarded = true;
     request.body = std::move(message.body());
     request.peerAddress = std::move(peer);
     request.secure = secure;
@@ -88,9 +92,14 @@ std::string loadCertificates(ssl::context& context, const std::filesystem::path&
 
 // What every connection of a transport shares.
 struct Shared {
+    Shared(TransportLimits l, RequestHandler h)
+        : limits(std::move(l)),
+          handler(std::move(h)),
+          table(limits.maxConnections, limits.maxConnectionsPerClient, limits.unlimitedClient) {}
+
     TransportLimits limits;
     RequestHandler handler;
-    std::atomic<std::size_t> connections{0};
+    ConnectionTable table;
 };
 
 }  // namespace
@@ -105,7 +114,7 @@ struct Transport::Impl {
     std::vector<std::shared_ptr<ssl::context>> tlsContexts;
 
     Impl(TransportLimits l, RequestHandler h, int n)
-        : shared{l, std::move(h)}, ioThreads(n < 1 ? 1 : n), io(ioThreads) {}
+        : shared(std::move(l), std::move(h)), ioThreads(n < 1 ? 1 : n), io(ioThreads) {}
 
     void runThreads() {
         if (!threads.empty()) return;
@@ -130,11 +139,25 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
     Connection(Shared& transport, tcp::socket&& socket, Args&&... tls)
         : transport_(transport),
           peer_(peerAddressOf(socket)),
-          stream_(std::move(socket), std::forward<Args>(tls)...) {
-        ++transport_.connections;
+          stream_(std::move(socket), std::forward<Args>(tls)...) {}
+    ~Connection() {
+        if (id_ != 0) transport_.table.remove(id_);
     }
-    ~Connection() { --transport_.connections; }
 
+    // Takes the connection into the table and serves it; closes it at once
+    // when its client may hold no further connection.
+    void admit() {
+        std::weak_ptr<Connection> weak = this->shared_from_this();
+        id_ = transport_.table.admit(peer_, [weak] {
+            if (auto self = weak.lock())
+                net::post(self->stream_.get_executor(), [self] { self->close(); });
+        });
+        if (id_ == 0) return close();
+        // On the connection's strand, where a close for room runs too.
+        net::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->start(); });
+    }
+
+  private:
     void start() {
         if constexpr (Tls) {
             tcp().expires_after(transport_.limits.requestTimeout);
@@ -147,7 +170,6 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
         }
     }
 
-  private:
     beast::tcp_stream& tcp() { return beast::get_lowest_layer(stream_); }
 
     void waitForRequest() {
@@ -156,6 +178,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
         parser_->body_limit(transport_.limits.bodyLimit);
         if (buffer_.size() > 0) return readRequest();
         // Idle until the first byte of the next request comes.
+        transport_.table.idle(id_);
         tcp().expires_after(transport_.limits.idleTimeout);
         stream_.async_read_some(
             buffer_.prepare(4096),
@@ -167,6 +190,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
     }
 
     void readRequest() {
+        transport_.table.busy(id_);
         // The whole request must arrive within the request deadline.
         tcp().expires_after(transport_.limits.requestTimeout);
         http::async_read(stream_, buffer_, *parser_,
@@ -242,6 +266,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
     }
 
     Shared& transport_;
+    ConnectionTable::Id id_ = 0;
     std::string peer_;
     Stream stream_;
     beast::flat_buffer buffer_;
@@ -297,14 +322,10 @@ void Transport::Impl::accept(tcp::acceptor& acceptor, std::shared_ptr<ssl::conte
         net::make_strand(io), [this, &acceptor, tls](beast::error_code error, tcp::socket socket) {
             if (error == net::error::operation_aborted || !acceptor.is_open()) return;
             if (!error) {
-                if (shared.connections >= shared.limits.maxConnections) {
-                    beast::error_code ignored;
-                    socket.close(ignored);
-                } else if (tls) {
-                    std::make_shared<Connection<true>>(shared, std::move(socket), *tls)->start();
-                } else {
-                    std::make_shared<Connection<false>>(shared, std::move(socket))->start();
-                }
+                if (tls)
+                    std::make_shared<Connection<true>>(shared, std::move(socket), *tls)->admit();
+                else
+                    std::make_shared<Connection<false>>(shared, std::move(socket))->admit();
                 return accept(acceptor, tls);
             }
             // Out of descriptors or the like: try again a little later.

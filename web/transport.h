@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "web/http_message.h"
 
@@ -21,6 +22,11 @@ struct TransportLimits {
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyLimit = 1024 * 1024;
     std::size_t maxConnections = 2000;
+    // Open connections of one client address (an IPv6 /64 network); a
+    // client at its maximum loses its longest idle connection to a new one.
+    std::size_t maxConnectionsPerClient = 40;
+    // Addresses without that limit: proxies that speak for many visitors.
+    std::function<bool(std::string_view address)> unlimitedClient;
 };
 
 // Called exactly once per request, from any thread, with the answer.

@@ -6,32 +6,12 @@
 #include <optional>
 
 #include "common/errors.h"
+#include "web/header_list.h"
+#include "web/host_names.h"
 #include "web/http_message.h"
 #include "web/ip_address.h"
 
 namespace web {
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-// The non-empty comma-separated items of a header value, trimmed.
-std::vector<std::string_view> listItems(std::string_view text) {
-    std::vector<std::string_view> items;
-    while (true) {
-        std::size_t comma = text.find(',');
-        std::string_view item = trimmed(text.substr(0, comma));
-        if (!item.empty()) items.push_back(item);
-        if (comma == std::string_view::npos) return items;
-        text.remove_prefix(comma + 1);
-    }
-}
-
-}  // namespace
 
 TrustedProxies TrustedProxies::parse(std::string_view list) {
     TrustedProxies proxies;
@@ -83,8 +63,14 @@ ClientOrigin TrustedProxies::originOf(std::string_view peer, std::string_view fo
 }
 
 ClientOrigin TrustedProxies::originOf(const HttpRequest& request) const {
-    return originOf(request.peerAddress, request.forwardedFor, request.forwardedProto,
-                    request.secure);
+    ClientOrigin origin =
+        originOf(request.peerAddress, request.forwardedFor, request.forwardedProto, request.secure);
+    if (request.forwarded && !contains(request.peerAddress)) {
+        origin.unnamedProxy = true;
+        origin.local = false;
+    }
+    if (!isLoopbackHost(request.host)) origin.local = false;
+    return origin;
 }
 
 }  // namespace web

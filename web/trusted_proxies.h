@@ -16,6 +16,9 @@ struct ClientOrigin {
     std::string address;  // the visitor's address, as far as it can be told
     bool local = false;   // the visitor sits at the server machine itself
     bool secure = false;  // the visitor's browser spoke HTTPS
+    // A peer that is no trusted proxy sent forwarding headers: a proxy
+    // nobody named, behind which every visitor shares its address.
+    bool unnamedProxy = false;
 };
 
 // The reverse proxies whose forwarding headers are believed. Behind a proxy
@@ -43,6 +46,9 @@ class TrustedProxies {
     // scheme then comes from the last X-Forwarded-Proto value.
     ClientOrigin originOf(std::string_view peer, std::string_view forwardedFor,
                           std::string_view forwardedProto, bool secure) const;
+    // The same for a whole request, which is local only when it also
+    // carries no forwarding header of any kind from an untrusted peer and
+    // names the machine itself as its Host (see isLoopbackHost).
     ClientOrigin originOf(const HttpRequest& request) const;
 
   private:

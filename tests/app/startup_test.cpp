@@ -18,14 +18,19 @@ std::string settingsFor(int port, int sslPort) {
            "\n";
 }
 
+// INVOCATION_ID alone is no service start: systemd sets it for every unit,
+// and shells of a user session inherit it.
 TEST(Startup, ServiceBuildWithoutGuiAndWithoutSystemdEnds) {
-    InstalledProgram program(TAMRIX_SERVICE_BUILD, settingsFor(52498, 52497));
-    auto child = program.start({"-silent", "GUI", "--gui"});
-    EXPECT_NE(child->wait(), 0);
-    EXPECT_NE(child->errors().find("Dienstcontroller"), std::string::npos) << child->errors();
-    EXPECT_FALSE(fs::exists(program.unitFile()));
-    // The settings were read all the same.
-    EXPECT_EQ(debugLogTexts(program.debugLog()).at(1), "Port = 52498");
+    for (const char* invocation : {"", "6a1f0c2d9e8b4f7a"}) {
+        SCOPED_TRACE(invocation);
+        InstalledProgram program(TAMRIX_SERVICE_BUILD, settingsFor(52498, 52497));
+        auto child = program.start({"-silent", "GUI", "--gui"}, {{"INVOCATION_ID", invocation}});
+        EXPECT_NE(child->wait(), 0);
+        EXPECT_NE(child->errors().find("Dienstcontroller"), std::string::npos) << child->errors();
+        EXPECT_FALSE(fs::exists(program.unitFile()));
+        // The settings were read all the same.
+        EXPECT_EQ(debugLogTexts(program.debugLog()).at(1), "Port = 52498");
+    }
 }
 
 // Both ways into the foreground: the windowed build ignores INSTALL, and

@@ -18,7 +18,9 @@ class ProxiedRequests : public AppFixture {
         web::HttpRequest request;
         request.method = method;
         request.target = target;
-        request.host = "opac.example";
+        // The name of the machine itself, as a visitor at it types it; a
+        // public name would make every visitor remote.
+        request.host = "localhost";
         request.cookie = cookie;
         request.peerAddress = "127.0.0.1";
         request.forwardedFor = forwardedFor;

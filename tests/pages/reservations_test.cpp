@@ -118,6 +118,15 @@ TEST_F(Reservations, TitleHeldByOneReaderIsRefusedToAnotherAndRenewedForItsHolde
               1);
 }
 
+TEST_F(Reservations, TitleDeletedSinceTheListShowedItIsSaidToBeGone) {
+    pick(*browser, 31);
+    app->catalogue.executeAsOwner("DELETE FROM books WHERE id = 31");
+    browser->click("btnReserve");
+    EXPECT_EQ(shownMessages(browser->html()),
+              boxes({"Reservierung nicht möglich, der Titel ist nicht mehr im Katalog."}));
+    EXPECT_EQ(reservationsOf(1), 0);
+}
+
 TEST_F(Reservations, StartDateWithoutReaderDoesNotBlock) {
     app->catalogue.executeAsOwner(
         "UPDATE books SET reserved_from = DATE '2024-03-01' WHERE id = 30");

@@ -105,8 +105,8 @@ void HttpVisitor::closeSocket() {
 HttpAnswer HttpVisitor::request(const std::string& method, const std::string& target,
                                 const std::string& body, const std::string& contentType,
                                 const std::string& extraHeaders) {
-    std::string text =
-        method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+    std::string host = host_.empty() ? "127.0.0.1:" + std::to_string(port_) : host_;
+    std::string text = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers_;
     if (!cookie_.empty()) text += "Cookie: " + cookie_ + "\r\n";
     if (!forwardedFor_.empty()) text += "X-Forwarded-For: " + forwardedFor_ + "\r\n";
     if (!contentType.empty()) text += "Content-Type: " + contentType + "\r\n";

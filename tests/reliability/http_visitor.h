@@ -53,6 +53,10 @@ class HttpVisitor {
     const std::vector<std::string>& messages() const { return messages_; }
     const std::string& cookie() const { return cookie_; }
     void setCookie(std::string cookie) { cookie_ = std::move(cookie); }
+    // The Host header ("127.0.0.1:<port>" unless set) and header lines
+    // ("Name: value\r\n") sent with every request from now on.
+    void setHost(std::string host) { host_ = std::move(host); }
+    void setHeaders(std::string lines) { headers_ = std::move(lines); }
 
   private:
     bool connectSocket();
@@ -61,6 +65,8 @@ class HttpVisitor {
 
     int port_;
     std::string forwardedFor_;
+    std::string host_;
+    std::string headers_;
     int fd_ = -1;
     std::string pending_;  // bytes read past the last answer
     std::string cookie_;

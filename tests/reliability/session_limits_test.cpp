@@ -7,6 +7,7 @@
 
 #include "tests/reliability/http_visitor.h"
 #include "tests/reliability/product_instance.h"
+#include "tests/support/log_files.h"
 #include "tests/web/app_fixture.h"
 #include "web/new_session_limit.h"
 
@@ -20,20 +21,22 @@ using std::chrono::seconds;
 TEST(NewSessionLimit, CountsPerAddressWithinAMinute) {
     web::NewSessionLimit limit(3);
     Clock::time_point start{};
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.admit("192.0.2.1", start + seconds(i)).admitted);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limit.admit("192.0.2.1", false, start + seconds(i)).admitted);
 
-    web::NewSessionLimit::Decision refused = limit.admit("192.0.2.1", start + seconds(10));
+    web::NewSessionLimit::Decision refused = limit.admit("192.0.2.1", false, start + seconds(10));
     EXPECT_FALSE(refused.admitted);
     EXPECT_EQ(refused.retryAfter, seconds(50)) << "until the oldest start is a minute old";
     EXPECT_TRUE(refused.firstRefusal);
-    EXPECT_FALSE(limit.admit("192.0.2.1", start + seconds(20)).firstRefusal);
+    EXPECT_FALSE(limit.admit("192.0.2.1", false, start + seconds(20)).firstRefusal);
 
-    EXPECT_TRUE(limit.admit("192.0.2.2", start + seconds(20)).admitted) << "another address";
-    EXPECT_TRUE(limit.admit("192.0.2.1", start + seconds(60)).admitted) << "the first start aged";
-    EXPECT_FALSE(limit.admit("192.0.2.1", start + seconds(60)).admitted);
+    EXPECT_TRUE(limit.admit("192.0.2.2", false, start + seconds(20)).admitted) << "another address";
+    EXPECT_TRUE(limit.admit("192.0.2.1", false, start + seconds(60)).admitted)
+        << "the first start aged";
+    EXPECT_FALSE(limit.admit("192.0.2.1", false, start + seconds(60)).admitted);
 }
 
-TEST(NewSessionLimit, GroupsIpv6ByNetworkAndLeavesLoopbackAndZeroUnlimited) {
+TEST(NewSessionLimit, GroupsIpv6ByNetworkAndLeavesLocalVisitorsAndZeroUnlimited) {
     struct Case {
         const char* address;
         const char* key;
@@ -48,14 +51,15 @@ TEST(NewSessionLimit, GroupsIpv6ByNetworkAndLeavesLoopbackAndZeroUnlimited) {
 
     web::NewSessionLimit limit(1);
     Clock::time_point now{};
-    EXPECT_TRUE(limit.admit("2001:db8::1", now).admitted);
-    EXPECT_FALSE(limit.admit("2001:db8::2", now).admitted) << "same /64 network";
-    EXPECT_TRUE(limit.admit("2001:db8:0:1::1", now).admitted);
-    for (const char* local : {"127.0.0.1", "::1", "127.3.4.5"})
-        for (int i = 0; i < 5; ++i) EXPECT_TRUE(limit.admit(local, now).admitted) << local;
+    EXPECT_TRUE(limit.admit("2001:db8::1", false, now).admitted);
+    EXPECT_FALSE(limit.admit("2001:db8::2", false, now).admitted) << "same /64 network";
+    EXPECT_TRUE(limit.admit("2001:db8:0:1::1", false, now).admitted);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(limit.admit("127.0.0.1", true, now).admitted);
+    EXPECT_TRUE(limit.admit("127.0.0.1", false, now).admitted) << "a proxy nobody named";
+    EXPECT_FALSE(limit.admit("127.0.0.1", false, now).admitted) << "counts as one client";
 
     web::NewSessionLimit none(0);
-    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(none.admit("192.0.2.9", now).admitted);
+    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(none.admit("192.0.2.9", false, now).admitted);
 }
 
 // The framework without sockets, on its test pages.
@@ -131,6 +135,35 @@ TEST(SessionLimitsLive, CapAndRatePerAddressThroughTheSettings) {
     EXPECT_NE(first.html().find("tx-cur"), std::string::npos)
         << "the result list has a current row";
     EXPECT_TRUE(first.messages().empty());
+}
+
+// A proxy on this machine that nobody named in TrustedProxies: 2,100
+// cookie-less requests through it start no more sessions than one client
+// may, the framework log says once why, and the machine itself still gets in.
+TEST(SessionLimitsLive, AFloodThroughAProxyNobodyNamedCountsAsOneClient) {
+    ProductInstance product;
+    ASSERT_TRUE(product.serving()) << product.output();
+    long startKb = product.residentKb();
+
+    HttpVisitor proxy(product.port());
+    proxy.setHost("opac.example");
+    std::map<int, int> statuses;
+    for (int i = 0; i < 2100; ++i) {
+        proxy.setCookie("");
+        proxy.setHeaders("X-Forwarded-For: 203.0.113." + std::to_string(i % 250) + "\r\n");
+        ++statuses[proxy.request("GET", "/").status];
+    }
+    EXPECT_EQ(statuses[200], 60) << "[Network] NewSessionsPerMinute";
+    EXPECT_EQ(statuses[503], 2040);
+
+    HttpVisitor local(product.port());
+    EXPECT_EQ(local.loadPage().status, 200);
+    std::string log = testsupport::frameworkLogText(product.frameworkLog());
+    const std::string warning = "[Network] TrustedProxies is not set";
+    EXPECT_NE(log.find(warning), std::string::npos);
+    EXPECT_EQ(log.find(warning), log.rfind(warning)) << "said once";
+    std::printf("2,100 requests through the proxy: %d sessions; memory %ld kB -> %ld kB\n",
+                statuses[200], startKb, product.residentKb());
 }
 
 }  // namespace

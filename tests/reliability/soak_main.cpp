@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         if (option == "--visitors") visitors = std::atoi(argv[i + 1]);
         if (option == "--seconds") seconds = std::atoi(argv[i + 1]);
     }
-    ProductInstance product({"SessionTimeout=1\r\n"});
+    // 200 visitors on one address, each with its own connection.
+    ProductInstance product({"SessionTimeout=1\r\nMaxConnectionsPerClient=400\r\n"});
     if (!product.serving()) {
         std::fprintf(stderr, "the program did not start:\n%s\n", product.output().c_str());
         return 1;

@@ -58,6 +58,40 @@ TEST_F(PageRoute, AnExistingSessionKeepsItsStateAndGetsOnePageOverItsMainForm) {
     EXPECT_EQ(mainForm(browser).count, 1);
 }
 
+// A link on another site (Sec-Fetch-Site: cross-site) carries the visitor's
+// cookie, but must not close what the visitor has open nor make the open
+// page's next click stale: it gets a page with a link of our own instead.
+TEST_F(PageRoute, AnotherSiteCannotChangeAnOpenSession) {
+    browser.get();
+    Fields clickCount = browser.tokens();
+    clickCount.insert(clickCount.end(), {{"_ev", "btnCount"}, {"_arg", ""}});
+    browser.fetchSite = "cross-site";
+    struct Case {
+        const char* target;
+        const char* link;
+    };
+    for (const Case& c :
+         {Case{"/seite/zweite?x=\"1\"", "/seite/zweite?x=&quot;1&quot;"}, Case{"/", "/"}}) {
+        SCOPED_TRACE(c.target);
+        web::HttpResponse answer = browser.get(c.target);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_NE(answer.body.find("<p>Sie kommen von einer anderen Website.</p><p><a href=\"" +
+                                   std::string(c.link) + "\">Weiter zum Katalog</a>"),
+                  std::string::npos)
+            << answer.body;
+        EXPECT_EQ(answer.header("Set-Cookie"), nullptr);
+    }
+    EXPECT_TRUE(seen.empty());
+    browser.fetchSite = "same-origin";
+    EXPECT_EQ(browser.post(clickCount).status, 303);
+    EXPECT_EQ(mainForm(browser).count, 1) << "the open page's tokens are still current";
+
+    webtest::InProcessBrowser newcomer(app);
+    newcomer.fetchSite = "cross-site";
+    EXPECT_EQ(newcomer.get("/seite/zweite").status, 303) << "no session to protect";
+    EXPECT_EQ(seen, std::vector<std::string>{"zweite"});
+}
+
 TEST_F(PageRoute, AnAddressTheProductRefusesOrAFailingOpenLeavesTheMainForm) {
     browser.get();
     browser.click("lnkSecond");

@@ -79,13 +79,22 @@ http::response<http::string_body> get(int port, const std::string& target,
 
 // A plain socket that gives up reading after ten seconds.
 struct RawClient {
-    explicit RawClient(int port) : socket(io) {
+    explicit RawClient(int port, const char* source = nullptr) : socket(io) {
+        if (source) {
+            socket.open(tcp::v4());
+            socket.bind(tcp::endpoint(net::ip::make_address(source), 0));
+        }
         socket.connect(
             tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
         timeval timeout{10, 0};
         setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
     void send(const std::string& bytes) { net::write(socket, net::buffer(bytes)); }
+    // The server closed the connection (nothing was sent on it before).
+    bool closedByServer() {
+        char byte;
+        return ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    }
     // Everything until the server closes: "" when it closed without a word,
     // "timeout" when it kept the connection open.
     std::string readToEnd() {
@@ -191,6 +200,22 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
     http::read(stream, buffer, page);
     EXPECT_EQ(page.result_int(), 200);
     EXPECT_NE(page[http::field::set_cookie].find("; Secure"), std::string::npos);
+    EXPECT_EQ(page["Strict-Transport-Security"], "max-age=31536000");
+
+    // The session's id is not accepted over plain HTTP: a new session begins.
+    std::string cookie(page[http::field::set_cookie].substr(0, 36));
+    net::io_context plainIo;
+    beast::tcp_stream plain(plainIo);
+    plain.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                static_cast<unsigned short>(live.settings.httpPort)));
+    request.set(http::field::cookie, cookie);
+    http::write(plain, request);
+    http::response<http::string_body> overHttp;
+    http::read(plain, buffer, overHttp);
+    EXPECT_EQ(overHttp.result_int(), 200);
+    EXPECT_NE(overHttp[http::field::set_cookie].substr(0, 36), "") << "a new session";
+    EXPECT_NE(overHttp[http::field::set_cookie].substr(0, 36), cookie);
+    EXPECT_EQ(overHttp.count("Strict-Transport-Security"), 0u);
 
     // A key that does not belong to the certificate is refused.
     testsupport::TempFolder mismatched;
@@ -261,6 +286,33 @@ TEST(ServerTransport, IdleAndTricklingClientsAreClosedAndDoNotBlockOthers) {
     EXPECT_NE(trickling.readToEnd(), "timeout") << "the request deadline ends a trickling client";
     done = true;
     trickle.join();
+}
+
+// One client's connections beyond its share close its idle ones, the
+// longest idle first; one that is reading a request stays.
+TEST(ServerTransport, AClientBeyondItsShareLosesItsIdleConnectionsFirst) {
+    web::ServerSettings settings = httpOnly();
+    settings.maxConnectionsPerClient = 5;
+    LiveServer live(settings);
+    ASSERT_TRUE(live.server->start().empty());
+    int port = live.settings.httpPort;
+
+    RawClient reading(port, "127.0.0.2");
+    reading.send("GET / HTTP/1.1\r\nHost: localhost\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 20; ++i) idle.push_back(std::make_unique<RawClient>(port, "127.0.0.2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    int closed = 0;
+    for (auto& client : idle) closed += client->closedByServer();
+    EXPECT_EQ(closed, 16);
+    EXPECT_TRUE(idle.front()->closedByServer()) << "the longest idle went first";
+    EXPECT_FALSE(idle.back()->closedByServer());
+    EXPECT_EQ(get(port, "/").result_int(), 200) << "another address is served";
+    reading.send("Connection: close\r\n\r\n");
+    EXPECT_NE(reading.readToEnd().find("HTTP/1.1 200"), std::string::npos)
+        << "the request under way was answered";
 }
 
 TEST(WorkerPool, AnExceptionNeverEndsAWorker) {
