@@ -32,7 +32,10 @@ function catalogueAnswers(port) {
 function settingsText({ port, sslPort, dbName, hostName, password }) {
   const database = [`DBName=${dbName}`, `HostName=${hostName}`, 'DEBUG=OFF'];
   if (password) database.push(`Password=${password}`);
-  return ['[Network]', `Port=${port}`, `SSLPort=${sslPort}`, '',
+  // Every visitor of the load client comes from loopback: the limit of
+  // connections per client would turn most of 64 away.
+  return ['[Network]', `Port=${port}`, `SSLPort=${sslPort}`, 'MaxConnectionsPerClient=2000',
+    'NewSessionsPerMinute=0', '',
     '[Database]', ...database, '',
     '[Pictures]', 'Logo=logo.jpg', ''].join('\r\n');
 }
