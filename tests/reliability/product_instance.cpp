@@ -77,17 +77,26 @@ ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDO
     fs::copy_file(source, catalogue_);
     if (options.database == DatabasePath::LocalServer) handToServer(catalogue_);
 
-    port_ = testsupport::freePort();
-    testsupport::writeFile(program_.programFolder() / "settings.ini",
-                           settingsText(port_, testsupport::freePort(), catalogue_, options));
-    child_ = program_.start({}, sanitizerOptions());
-    // An unknown address is answered without starting a session.
-    for (int attempt = 0; attempt < 300 && running(); ++attempt) {
-        if (testsupport::httpGet(port_, "/no-such-file").find(" 404 ") != std::string::npos) {
-            serving_ = true;
-            break;
+    // A port found free can be taken by another test before the program
+    // binds it: then the program says so, and it starts again on others.
+    for (int start = 0; start < 3 && !serving_; ++start) {
+        if (child_) {
+            child_->signal(SIGTERM);
+            child_->wait();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        port_ = testsupport::freePort();
+        testsupport::writeFile(program_.programFolder() / "settings.ini",
+                               settingsText(port_, testsupport::freePort(), catalogue_, options));
+        child_ = program_.start({}, sanitizerOptions());
+        // An unknown address is answered without starting a session.
+        for (int attempt = 0; attempt < 300 && running(); ++attempt) {
+            if (child_->output().find("Address already in use") != std::string::npos) break;
+            if (testsupport::httpGet(port_, "/no-such-file").find(" 404 ") != std::string::npos) {
+                serving_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 }
 
