@@ -16,6 +16,21 @@
 #include "db/statement.h"
 #include "tests/reliability/product_test.h"
 
+// The sanitizer build of the program keeps freed memory in quarantine
+// (256 MB) and pads every block, so it may hold that much more.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMRIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMRIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef TAMRIX_ADDRESS_SANITIZER
+constexpr long kSanitizerAllowanceKb = 512 * 1024;
+#else
+constexpr long kSanitizerAllowanceKb = 0;
+#endif
+
 namespace reliability {
 namespace {
 
@@ -154,7 +169,7 @@ TEST_F(CraftedCovers, TwelveVisitorsAtOnceOnEachCostBoundedMemory) {
     std::printf("resident memory: %ld MB at start, peak %ld MB after 36 cover views\n",
                 startKb / 1024, peakKb / 1024);
     // Before: 3.0 GB for twelve views of the first cover alone.
-    EXPECT_LT(peakKb - startKb, 400 * 1024);
+    EXPECT_LT(peakKb - startKb, 400 * 1024 + kSanitizerAllowanceKb);
 }
 
 TEST_F(CraftedCovers, ClientsThatNeverReadHoldOneSmallAnswerEach) {
