@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/picture.h"
+#include "tests/picture/picture_samples.h"
 
 namespace {
 
@@ -23,33 +24,17 @@ common::RgbImage noise(int width, int height) {
     return image;
 }
 
-void put32(std::string& s, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-// A bitmap of bits per pixel 24 or 8 (grey palette); withPixels false
-// leaves only the headers, as a crafted file would.
+// A bitmap of bits per pixel 24 or 8 with noise for pixels; withPixels
+// false leaves only the headers, as a crafted file would.
 std::string bitmap(int width, int height, int bits, bool withPixels) {
-    size_t palette = bits == 8 ? 1024 : 0;
-    size_t row = (static_cast<size_t>(width) * bits / 8 + 3) & ~size_t{3};
-    std::string s(54 + palette, '\0');
-    s[0] = 'B';
-    s[1] = 'M';
-    put32(s, 2, static_cast<std::uint32_t>(54 + palette + row * height));
-    put32(s, 10, static_cast<std::uint32_t>(54 + palette));
-    put32(s, 14, 40);
-    put32(s, 18, static_cast<std::uint32_t>(width));
-    put32(s, 22, static_cast<std::uint32_t>(height));
-    s[26] = 1;
-    s[28] = static_cast<char>(bits);
-    for (size_t i = 0; i < palette / 4; ++i)
-        for (int c = 0; c < 3; ++c) s[54 + i * 4 + c] = static_cast<char>(i);
+    std::string pixels;
     if (withPixels) {
+        size_t row = (static_cast<size_t>(width) * bits / 8 + 3) & ~size_t{3};
         std::mt19937 random(7);
-        s.reserve(s.size() + row * height);
-        for (size_t i = 0; i < row * height; ++i) s += static_cast<char>(random());
+        pixels.resize(row * static_cast<size_t>(height));
+        for (char& c : pixels) c = static_cast<char>(random());
     }
-    return s;
+    return picture_samples::bitmapClaiming(width, height, bits, pixels);
 }
 
 long peakKb() {

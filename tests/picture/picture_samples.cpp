@@ -125,4 +125,13 @@ bool near(const common::RgbImage& image, int x, int y, int r, int g, int b) {
     return std::abs(p[0] - r) <= 12 && std::abs(p[1] - g) <= 12 && std::abs(p[2] - b) <= 12;
 }
 
+std::string bitmapClaiming(int width, int height, int bitsPerPixel, const std::string& pixels) {
+    int palette = bitsPerPixel == 8 ? 256 : 0;
+    std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitsPerPixel / 8 + 3) & ~std::uint64_t{3};
+    std::string out = bitmapHeaders(width, height, bitsPerPixel, palette,
+                                    static_cast<std::uint32_t>(stride * static_cast<std::uint64_t>(height)));
+    out.append(4 * static_cast<std::size_t>(palette), '\0');
+    return out + pixels;
+}
+
 }  // namespace picture_samples

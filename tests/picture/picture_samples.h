@@ -19,6 +19,12 @@ std::string bitmap8RedBlue(int width, int height);
 // A bitmap header that claims the given size, with no pixels behind it.
 std::string bitmapHeaderOnly(int width, int height);
 
+// A bitmap whose headers claim width x height pixels of 24 or 8 bits (8: a
+// palette of 256 black entries), followed by the pixel bytes given; none
+// given makes a crafted file that is only headers.
+std::string bitmapClaiming(int width, int height, int bitsPerPixel,
+                           const std::string& pixels = {});
+
 // The JPEG with the size in its frame header replaced.
 std::string withJpegSize(std::string jpeg, int width, int height);
 

@@ -14,6 +14,7 @@
 #include "common/picture.h"
 #include "db/attachment.h"
 #include "db/statement.h"
+#include "tests/picture/picture_samples.h"
 #include "tests/reliability/product_test.h"
 
 // The sanitizer build of the program keeps freed memory in quarantine
@@ -33,28 +34,6 @@ constexpr long kSanitizerAllowanceKb = 0;
 
 namespace reliability {
 namespace {
-
-void put32(std::string& s, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
-
-// A bitmap header (with an 8-bit palette when bits is 8); pixels only when
-// given.
-std::string bitmap(int width, int height, int bits, const std::string& pixels = {}) {
-    size_t palette = bits == 8 ? 1024 : 0;
-    size_t row = (static_cast<size_t>(width) * bits / 8 + 3) & ~size_t{3};
-    std::string s(54 + palette, '\0');
-    s[0] = 'B';
-    s[1] = 'M';
-    put32(s, 2, static_cast<std::uint32_t>(54 + palette + row * height));
-    put32(s, 10, static_cast<std::uint32_t>(54 + palette));
-    put32(s, 14, 40);
-    put32(s, 18, static_cast<std::uint32_t>(width));
-    put32(s, 22, static_cast<std::uint32_t>(height));
-    s[26] = 1;
-    s[28] = static_cast<char>(bits);
-    return s + pixels;
-}
 
 std::string noise(size_t bytes) {
     std::mt19937 random(7);
@@ -90,9 +69,9 @@ struct Cover {
 
 std::vector<Cover> covers() {
     return {
-        {"bitmap header claiming 16384 x 2441", 21, bitmap(16384, 2441, 8), false},
+        {"bitmap header claiming 16384 x 2441", 21, picture_samples::bitmapClaiming(16384, 2441, 8), false},
         {"JPEG claiming 8000 x 5000", 22, jpegClaiming(8000, 5000), false},
-        {"8 MB bitmap", 23, bitmap(1672, 1672, 24, noise(1672 * 1672 * 3)), true},
+        {"8 MB bitmap", 23, picture_samples::bitmapClaiming(1672, 1672, 24, noise(1672 * 1672 * 3)), true},
     };
 }
 
