@@ -109,8 +109,22 @@ void CatalogueIndex::log(const std::string& text) const {
 }
 
 void CatalogueIndex::publish(std::shared_ptr<const CatalogueSnapshot> snapshot) {
-    std::lock_guard guard(mutex_);
-    snapshot_ = std::move(snapshot);
+    {
+        std::lock_guard guard(mutex_);
+        snapshot_ = std::move(snapshot);
+    }
+    ++changes_;
+    lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
+    // Read the count first: a poll that ends in between moves it later.
+    std::uint64_t changes = changes_;
+    std::int64_t last = lastPoll_;
+    if (last == 0) return std::nullopt;
+    auto age = std::chrono::steady_clock::now().time_since_epoch() - std::chrono::nanoseconds(last);
+    if (age > 3 * options_.pollInterval + std::chrono::seconds(2)) return std::nullopt;
+    return changes;
 }
 
 void CatalogueIndex::run() {
@@ -236,11 +250,17 @@ void CatalogueIndex::poll() {
     if (written || asked) pendingUntil_ = std::max(pendingUntil_, now.nextTransaction);
     if (!now.bookDeletes || now.bookDeletes != last_.bookDeletes) deletesPending_ = true;
     if (now.authorWrites != last_.authorWrites) authorsPending_ = true;
+    if (!now.shownWrites || now.shownWrites != last_.shownWrites)
+        shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
+    bool moved = pendingUntil_ > 0 || shownPendingUntil_ > 0;
     if (pendingUntil_ > 0) {
         refresh(now);
         ++ownTransactions_;
     }
+    if (now.oldestActive >= shownPendingUntil_) shownPendingUntil_ = 0;
     last_ = now;
+    if (moved) ++changes_;
+    lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 void CatalogueIndex::refresh(const WriteCounters& before) {

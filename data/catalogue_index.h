@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -54,6 +56,15 @@ class CatalogueIndex {
     // Completed refreshes that read changes, for tests and benchmarks.
     std::uint64_t refreshes() const;
 
+    // A number that moves whenever a poll saw titles, authors, readers,
+    // media types or the settings written (and at every poll until the
+    // transactions that were open then have ended), and when a picture is
+    // published. Rows read while it holds its value were current when it
+    // was read, up to one poll interval. None while there is no picture or
+    // the last poll is more than a few poll intervals ago (the index cannot
+    // reach the database): then nothing read may be kept.
+    std::optional<std::uint64_t> changeMark() const;
+
   private:
     void run();
     bool attach();
@@ -87,6 +98,10 @@ class CatalogueIndex {
     bool deletesPending_ = false;    // and some of them deleted titles
     bool authorsPending_ = false;    // or wrote authors
     int ownTransactions_ = 0;        // started by the index since the last poll
+    std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
+
+    std::atomic<std::uint64_t> changes_{0};
+    std::atomic<std::int64_t> lastPoll_{0};  // steady clock, nanoseconds; 0: none
 };
 
 }  // namespace data

@@ -18,12 +18,13 @@ constexpr const char* kFromBooksAndAuthors =
     " FROM books b LEFT OUTER JOIN Authors a ON (b.Authorid = a.id)";
 
 // The sum of one kind of record counts of a table over the whole database.
-std::string writesOf(const char* table, const char* counts) {
+// tables: one quoted name or a list of them, e.g. "'READERS','SETTINGS'".
+std::string writesOf(const char* tables, const char* counts) {
     return std::string("(SELECT sum(") + counts +
            ") FROM MON$TABLE_STATS t JOIN MON$RECORD_STATS r"
            " ON r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
-           " WHERE t.MON$STAT_GROUP = 0 AND t.MON$TABLE_NAME = '" +
-           table + "')";
+           " WHERE t.MON$STAT_GROUP = 0 AND t.MON$TABLE_NAME IN (" +
+           tables + "))";
 }
 
 constexpr const char* kAllWrites =
@@ -180,9 +181,11 @@ void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn colu
 
 WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
     std::string sql = "SELECT d.MON$OLDEST_ACTIVE, d.MON$NEXT_TRANSACTION, " +
-                      writesOf("BOOKS", kAllWrites) + ", " +
-                      writesOf("BOOKS", "r.MON$RECORD_DELETES") + ", " +
-                      writesOf("AUTHORS", kAllWrites) + " FROM MON$DATABASE d";
+                      writesOf("'BOOKS'", kAllWrites) + ", " +
+                      writesOf("'BOOKS'", "r.MON$RECORD_DELETES") + ", " +
+                      writesOf("'AUTHORS'", kAllWrites) + ", " +
+                      writesOf("'READERS','MEDIATYPES','SETTINGS'", kAllWrites) +
+                      " FROM MON$DATABASE d";
     WriteCounters counters;
     forEachRow(attachment_, transaction, sql, {}, stopped_, [&](const ResultRow& row) {
         counters.oldestActive = row.cell(0).number;
@@ -190,6 +193,8 @@ WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
         counters.bookWrites = numberOf(row.cell(2));
         counters.bookDeletes = numberOf(row.cell(3));
         counters.authorWrites = numberOf(row.cell(4));
+        // No row for these tables: nothing was written to them yet.
+        counters.shownWrites = numberOf(row.cell(5)).value_or(0);
     });
     return counters;
 }

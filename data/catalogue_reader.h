@@ -24,6 +24,9 @@ struct WriteCounters {
     std::optional<std::int64_t> bookWrites;
     std::optional<std::int64_t> bookDeletes;
     std::optional<std::int64_t> authorWrites;
+    // Writes to the other tables whose values the result list shows
+    // (readers, media types) and to the settings (column captions).
+    std::optional<std::int64_t> shownWrites;
 };
 
 // Reads what the catalogue index keeps from the database, in the caller's

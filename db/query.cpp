@@ -29,14 +29,26 @@ struct Query::Prepared {
 // An open result: its read-only transaction, the cursor while rows remain,
 // the rows fetched so far, and the values that posts changed.
 // A keyed result: the keys in the order of the result, and which rows the
-// stored block holds.
+// stored blocks hold.
 struct Query::Keyed {
+    // Rows first .. first + count - 1, stored from row offset of the store.
+    struct Block {
+        int first = 0;
+        int count = 0;
+        size_t offset = 0;
+    };
     size_t headLines = 0;
     std::string expression;
     std::string field;
     std::vector<std::int32_t> keys;
-    int column = -1;     // the key's column
-    int blockFirst = 0;  // the row number of the stored block's first row; 0: none
+    int column = -1;  // the key's column
+    std::vector<Block> blocks;
+
+    const Block* blockOf(int n) const {
+        for (const Block& block : blocks)
+            if (n >= block.first && n < block.first + block.count) return &block;
+        return nullptr;
+    }
 };
 
 struct Query::Result {
@@ -52,6 +64,9 @@ namespace {
 
 constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
 constexpr int kMostKeysAtOnce = 1024;
+// Blocks a keyed result keeps: paging back and forth between neighbouring
+// blocks reads nothing anew until the rows are forgotten.
+constexpr size_t kKeptBlocks = 4;
 
 // Statements for 16, 32, ... keys: a few texts serve every block size.
 size_t keySlots(size_t keys) {
@@ -285,7 +300,7 @@ bool Query::isKeyed() const {
 void Query::forgetReadRows() {
     if (!isKeyed()) return;
     result_->rows.clear();
-    result_->keyed->blockFirst = 0;
+    result_->keyed->blocks.clear();
 }
 
 Query::Prepared& Query::keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots) {
@@ -319,9 +334,11 @@ void Query::readKeyedBlock(int n) {
     for (;;) {
         int first = ((n - 1) / blockSize_) * blockSize_ + 1;
         int count = std::min(blockSize_, static_cast<int>(keyed.keys.size()) - first + 1);
-        result.rows.clear();
-        keyed.blockFirst = 0;
         if (count <= 0) return;
+        if (keyed.blocks.size() >= kKeptBlocks) {
+            result.rows.clear();
+            keyed.blocks.clear();
+        }
 
         // Each block is read, and its BLOBs later, in a transaction of its own.
         result.transaction.commit();
@@ -352,13 +369,18 @@ void Query::readKeyedBlock(int n) {
         auto end = std::remove_if(begin, begin + count,
                                   [&](std::int32_t key) { return !fetched.count(key); });
         if (end != begin + count) {
+            // Row numbers after the gone keys move: the blocks kept no
+            // longer hold the rows they name.
+            result.rows.clear();
+            keyed.blocks.clear();
             keyed.keys.erase(end, begin + count);
             recNo_ = std::min(recNo_, static_cast<int>(keyed.keys.size()));
             continue;
         }
+        size_t offset = result.rows.size();
         for (size_t i = 0; i < static_cast<size_t>(count); ++i)
             result.rows.appendMessage(fetched[blockKey(i)].data());
-        keyed.blockFirst = first;
+        keyed.blocks.push_back({first, count, offset});
         return;
     }
 }
@@ -374,11 +396,7 @@ RowStore::Cell Query::cellAt(int n, int column) {
         cell.number = keyed.keys[static_cast<size_t>(n - 1)];
         return cell;
     }
-    auto stored = [&] {
-        return keyed.blockFirst > 0 && n >= keyed.blockFirst &&
-               n < keyed.blockFirst + static_cast<int>(result_->rows.size());
-    };
-    if (!stored()) {
+    if (!keyed.blockOf(n)) {
         try {
             watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
         } catch (const FirebirdError& e) {
@@ -386,8 +404,10 @@ RowStore::Cell Query::cellAt(int n, int column) {
             throw;
         }
     }
-    if (!stored()) return {};
-    return result_->rows.cell(static_cast<size_t>(n - keyed.blockFirst), static_cast<size_t>(column));
+    const Keyed::Block* block = keyed.blockOf(n);
+    if (!block) return {};
+    return result_->rows.cell(block->offset + static_cast<size_t>(n - block->first),
+                              static_cast<size_t>(column));
 }
 
 void Query::close() noexcept {

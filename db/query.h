@@ -75,8 +75,8 @@ class Query {
     // stand for and are not run); keyExpression ("b.ID") is the key in the
     // statement, keyField ("ID") its column. Rows are read by key a block at
     // a time (see setBlockSize), only when a field of theirs is read, and
-    // only one block is kept. A key whose row is gone is dropped from the
-    // result when its block is read.
+    // the last few blocks read are kept until forgetReadRows(). A key whose
+    // row is gone is dropped from the result when its block is read.
     void openKeyed(std::size_t headLines, std::string keyExpression, std::string keyField,
                    std::vector<std::int32_t> keys);
     // Rows a keyed result reads at once: the aligned block of this many rows

@@ -8,6 +8,7 @@ namespace pages {
 
 namespace {
 std::atomic<data::CatalogueIndex*> currentIndex{nullptr};
+std::atomic<std::uint64_t> localWrites{0};
 }
 
 void useCatalogueIndex(data::CatalogueIndex* index) {
@@ -20,7 +21,21 @@ std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot() {
 }
 
 void catalogueWritten() {
+    ++localWrites;
     if (data::CatalogueIndex* index = currentIndex) index->refreshSoon();
+}
+
+void shownRowsWritten() {
+    ++localWrites;
+}
+
+std::optional<ShownRowsMark> shownRowsMark() {
+    std::uint64_t local = localWrites;
+    data::CatalogueIndex* index = currentIndex;
+    if (!index) return std::nullopt;
+    std::optional<std::uint64_t> mark = index->changeMark();
+    if (!mark) return std::nullopt;
+    return ShownRowsMark{*mark, local};
 }
 
 }  // namespace pages

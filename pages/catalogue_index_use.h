@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace data {
 class CatalogueIndex;
@@ -19,5 +21,20 @@ std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot();
 
 // Tells the index that this program wrote titles.
 void catalogueWritten();
+// Tells the pages that this program wrote rows the result list shows other
+// than titles (a reader's name).
+void shownRowsWritten();
+
+// Rows of the result list and the settings' captions read while this mark
+// holds may be shown again without reading them anew: it moves when the
+// index sees another program write the tables they come from (within its
+// poll interval) and at once when this program writes them. None when there
+// is no index or it cannot tell: then everything shown is read anew.
+struct ShownRowsMark {
+    std::uint64_t index = 0;
+    std::uint64_t local = 0;
+    bool operator==(const ShownRowsMark&) const = default;
+};
+std::optional<ShownRowsMark> shownRowsMark();
 
 }  // namespace pages

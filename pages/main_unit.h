@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/query.h"
+#include "pages/catalogue_index_use.h"
 #include "pages/query_row_source.h"
 #include "pages/reader_names.h"
 #include "web/form.h"
@@ -90,6 +91,11 @@ class TfrmBuchliste : public web::Form {
     // logo failed; sError holds the collected text until the next rendering.
     bool bError = false;
     std::string sError;
+
+    // When the grid's rows and the settings' captions were last read (see
+    // shownRowsMark); none: read them at the next rendering.
+    std::optional<ShownRowsMark> rowsReadAt_;
+    std::optional<ShownRowsMark> captionsReadAt_;
 
     // Page steps.
     void IWAppFormCreate();
