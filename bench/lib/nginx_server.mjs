@@ -1,5 +1,5 @@
 // nginx on loopback with a configuration of its own, serving one static
-// page with the compression our server uses (gzip at zlib's default level 6,
+// page with the compression our server uses (gzip at zlib level 3, web/gzip.h,
 // for bodies of 512 bytes and more), kept-alive connections and no access
 // log.
 import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -29,7 +29,7 @@ http {
   keepalive_timeout 15s;
   keepalive_requests 1000000;
   gzip on;
-  gzip_comp_level 6;
+  gzip_comp_level 3;
   gzip_min_length 512;
   gzip_vary on;
   types { text/html html; }

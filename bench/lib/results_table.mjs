@@ -176,7 +176,7 @@ export function buildRows(results) {
 
   section('Limits of this machine');
   for (const visitors of results.visitorLevels) {
-    row(`nginx, static copy of the catalogue page (gzip 6), ${visitors} visitor${visitors > 1 ? 's' : ''}`, '', (e) => {
+    row(`nginx, static copy of the catalogue page (gzip 3), ${visitors} visitor${visitors > 1 ? 's' : ''}`, '', (e) => {
       const n = nginxAt(e, visitors);
       return { value: n ? clickText(n) : 'not measured' };
     });
