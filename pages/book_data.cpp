@@ -53,6 +53,7 @@ TfrmBookdata::TfrmBookdata(web::Session& session) : web::Form(session) {
 void TfrmBookdata::createControls() {
     using web::Align;
     setTitle("Tamrix WEB-OPAC - Titeldaten");
+    setHeading("Titeldaten");
     setDesignSize(635, 705);
 
     LogoBand band = addLogoBand(*this);
@@ -63,6 +64,7 @@ void TfrmBookdata::createControls() {
     IWRegion2 = add<web::Region>("IWRegion2");
     IWRegion2->setAlign(Align::Bottom);
     IWRegion2->setHeight(32);
+    IWRegion2->setNarrowOrder(2);
     IWRegion2->setColor("gainsboro");
     IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
     IWButton1->setBounds(278, 4, 75, 25);
@@ -70,6 +72,7 @@ void TfrmBookdata::createControls() {
 
     IWRegion3 = add<web::Region>("IWRegion3");
     IWRegion3->setAlign(Align::Client);
+    IWRegion3->setNarrowOrder(1);
     IWRegion3->setColor("gainsboro");
 
     // The frames first, so that what stands within them is drawn on top.
@@ -110,6 +113,9 @@ void TfrmBookdata::createControls() {
     IWImage2->setBounds(442, 21, 170, 240);
     IWImage2->setBorder(1);
     IWImage2->setAltText("Titelbild");
+    // On narrow screens the cover stands above the data.
+    IWImage2->setNarrowOrder(-1);
+    IWImage2->setNarrowHeight(240);
     IWImage2->setReload([this] { loadCoverPicture(); });
     lblReader = IWRegion3->add<web::Label>("lblReader", "ausgeliehen an:");
     lblReader->setBounds(442, 269, 170, 16);

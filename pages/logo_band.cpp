@@ -20,6 +20,7 @@ LogoBand addLogoBand(web::Form& page) {
     band.IWImage1 = band.IWRegion6->add<web::Image>("IWImage1");
     band.IWImage1->setBounds(1, 1, 130, 141);
     band.IWImage1->setAltText("Logo");
+    band.IWImage1->setNarrowHeight(48);
     return band;
 }
 

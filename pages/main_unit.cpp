@@ -59,6 +59,7 @@ TfrmBuchliste::~TfrmBuchliste() = default;
 void TfrmBuchliste::createControls() {
     using web::Align;
     setTitle("Tamrix WEB-OPAC");
+    setHeading("Katalog");
     setDesignSize(1012, 559);
 
     IWRegion1 = add<web::Region>("IWRegion1");
@@ -73,42 +74,66 @@ void TfrmBuchliste::createControls() {
     IWImage1->setBounds(1, 1, 130, 141);
     IWImage1->setAutoSize(true);
     IWImage1->setAltText("Logo");
+    IWImage1->setNarrowHeight(48);
 
+    // The three entries the placed layout shows without a label get one
+    // that only narrow screens show above the entry; elsewhere it names the
+    // entry for screen readers, and the hint names it as a tooltip. It is
+    // added first so that it stands before its entry.
+    auto labelFor = [](web::Container& parent, const char* name, const char* caption,
+                       int narrowOrder) {
+        auto* label = parent.add<web::Label>(name, caption);
+        label->setNarrowOnly(true);
+        label->setNarrowOrder(narrowOrder);
+        return label;
+    };
+
+    // On narrow screens the band holds, one below the other: the logo, the
+    // search, the login, the actions, then the free clause.
+    web::Label* filterLabel = labelFor(*IWRegion1, "lblFilter", "Suchbegriff", 0);
     edFilter = IWRegion1->add<web::Edit>("edFilter");
     edFilter->setBounds(139, 14, 303, 21);
-    // The hints name the three entries that have no label of their own, for
-    // screen readers as well.
     edFilter->setHint("Suchbegriff");
+    filterLabel->setFocusControl(edFilter);
     btnFilter = IWRegion1->add<web::Button>("btnFilter", "Filtern \u00fcber Suchbegriff im Titel");
     btnFilter->setBounds(446, 15, 238, 25);
     btnFilter->onClick(this, &TfrmBuchliste::btnFilterClick);
+    web::Label* memoLabel = labelFor(*IWRegion1, "lblMemo", "Filterbedingung", 3);
     IWMemo1 = IWRegion1->add<web::Memo>("IWMemo1");
     IWMemo1->setBounds(139, 48, 383, 91);
     IWMemo1->setScrollBars(true, false);
     IWMemo1->setHint("Filterbedingung");
+    IWMemo1->setNarrowOrder(3);
+    memoLabel->setFocusControl(IWMemo1);
     bntSQL = IWRegion1->add<web::Button>("bntSQL", "SQL ausf\u00fchren");
     bntSQL->setBounds(528, 52, 154, 25);
+    bntSQL->setNarrowOrder(3);
     bntSQL->onClick(this, &TfrmBuchliste::bntSQLClick);
     btnBookDetails = IWRegion1->add<web::Button>("btnBookDetails", "Detailansicht Titel");
     btnBookDetails->setBounds(530, 83, 154, 25);
     btnBookDetails->onClick(this, &TfrmBuchliste::btnBookDetailsClick);
+    btnBookDetails->setNarrowOrder(2);
     btnMyReserved = IWRegion1->add<web::Button>("btnMyReserved", "Meine Reservierungen");
     btnMyReserved->setBounds(699, 52, 154, 25);
     btnMyReserved->setAnchorRight(true);
     btnMyReserved->onClick(this, &TfrmBuchliste::btnMyReservedClick);
+    btnMyReserved->setNarrowOrder(2);
     btnReserve = IWRegion1->add<web::Button>("btnReserve", "reservieren");
     btnReserve->setBounds(699, 83, 154, 25);
     btnReserve->setAnchorRight(true);
     btnReserve->onClick(this, &TfrmBuchliste::btnReserveClick);
+    btnReserve->setNarrowOrder(2);
     btnDelReserve = IWRegion1->add<web::Button>("btnDelReserve", "Reservierung l\u00f6schen");
     btnDelReserve->setBounds(699, 114, 154, 25);
     btnDelReserve->setAnchorRight(true);
     btnDelReserve->onClick(this, &TfrmBuchliste::btnDelReserveClick);
+    btnDelReserve->setNarrowOrder(2);
 
     IWRegion4 = IWRegion1->add<web::Region>("IWRegion4");
     IWRegion4->setAlign(Align::Right);
     IWRegion4->setBounds(870, 1, 141, 143);
     IWRegion4->setColor("gainsboro");
+    IWRegion4->setNarrowOrder(1);
     lblName = IWRegion4->add<web::Label>("lblName", "Benutzername");
     lblName->setBounds(12, 2, 90, 16);
     lblName->setHint("Name");
@@ -135,7 +160,10 @@ void TfrmBuchliste::createControls() {
     IWRegion3->setAlign(Align::Bottom);
     IWRegion3->setHeight(43);
     IWRegion3->setColor("gainsboro");
+    IWRegion3->setNarrowOrder(2);
+    web::Label* linesLabel = labelFor(*IWRegion3, "lblLines", "Zeilen pro Seite", 0);
     iwComboLines = IWRegion3->add<web::ComboBox>("iwComboLines");
+    linesLabel->setFocusControl(iwComboLines);
     iwComboLines->setBounds(7, 8, 88, 26);
     iwComboLines->setHint("Zeilen pro Seite");
     iwComboLines->setItems({"10", "20", "50", "100", "250", "500", "1000"});
@@ -167,6 +195,7 @@ void TfrmBuchliste::createControls() {
 
     IWDBGrid1 = add<web::DataGrid>("IWDBGrid1");
     IWDBGrid1->setAlign(Align::Client);
+    IWDBGrid1->setNarrowOrder(1);
     IWDBGrid1->setBounds(0, 145, 1012, 371);
     IWDBGrid1->setCaption("Ergebnisliste");
     IWDBGrid1->setBorder(1);
@@ -182,15 +211,22 @@ void TfrmBuchliste::createControls() {
     };
     web::DataGridColumn& title = IWDBGrid1->addColumn("Titel", "TITLE", 400);
     title.onClick(this, &TfrmBuchliste::IWDBGrid1Columns0Click, "ID");
+    title.setNarrowKept(true);
     sorts(title);
     sorts(IWDBGrid1->addColumn("Barcode", "Barcode", 50));
     sorts(IWDBGrid1->addColumn("Inv.Nr.", "INVENTORYNO", 40));
     IWDBGrid1->addColumn("Medientyp", "MEDIATYPENAME");
     sorts(IWDBGrid1->addColumn("R\u00fcckenlabel", "RLabel", 50));
     IWDBGrid1->addColumn("LESERNAME", "READERNAME");
-    sorts(IWDBGrid1->addColumn("Ausgl. am", "DATE_OUT", 40));
-    sorts(IWDBGrid1->addColumn("AUTORNAME", "AUTHORNAME"));
-    sorts(IWDBGrid1->addColumn("Reserviert bis", "RESERVED_UNTIL"));
+    // Narrow screens show the columns a reader needs first (these three and
+    // the title) and hide the rest.
+    auto kept = [](web::DataGridColumn& column) -> web::DataGridColumn& {
+        column.setNarrowKept(true);
+        return column;
+    };
+    sorts(kept(IWDBGrid1->addColumn("Ausgl. am", "DATE_OUT", 40)));
+    sorts(kept(IWDBGrid1->addColumn("AUTORNAME", "AUTHORNAME")));
+    sorts(kept(IWDBGrid1->addColumn("Reserviert bis", "RESERVED_UNTIL")));
     IWDBGrid1->addColumn("FREETEXT1", "FREETEXT1");
     IWDBGrid1->addColumn("FREETEXT2", "FREETEXT2");
     IWDBGrid1->addColumn("FREETEXT3", "FREETEXT3");

@@ -68,6 +68,7 @@ TfrmUserdata::TfrmUserdata(web::Session& session) : web::Form(session) {
 void TfrmUserdata::createControls() {
     using web::Align;
     setTitle("Tamrix WEB-OPAC - meine Daten");
+    setHeading("Meine Daten");
     setDesignSize(490, 377);
 
     LogoBand band = addLogoBand(*this);
@@ -79,9 +80,11 @@ void TfrmUserdata::createControls() {
     IWRegion2 = addRegion(*this, "IWRegion2", Align::Bottom, 32);
     IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
     IWButton1->setBounds(205, 6, 75, 25);
+    IWRegion2->setNarrowOrder(2);
     IWButton1->onClick(this, &TfrmUserdata::IWButton1Click);
 
     IWRegion3 = addRegion(*this, "IWRegion3", Align::Client, 200);
+    IWRegion3->setNarrowOrder(1);
     edName = addEntry("IWLabel1", "Name", 36, 16, "edName", "LASTNAME");
     edVorname = addEntry("lblVorname", "Vorname", 57, 43, "edVorname", "FIRSTNAME");
     edUsername = addEntry("lblUsername", "User-Name", 70, 70, "edUsername", "USERNAME");
@@ -105,6 +108,9 @@ void TfrmUserdata::createControls() {
     IWDBImage1 = IWRegion3->add<web::DataPicture>("IWDBImage1");
     IWDBImage1->setBounds(344, 16, 113, 129);
     IWDBImage1->setAltText("Leserbild");
+    // On narrow screens the picture stands above the entries.
+    IWDBImage1->setNarrowOrder(-1);
+    IWDBImage1->setNarrowHeight(129);
     IWDBImage1->bind(DSUserData, "PICTURE");
 }
 

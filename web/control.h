@@ -62,6 +62,20 @@ class Control {
     void setHint(std::string hint) { hint_ = std::move(hint); }
     const std::string& hint() const { return hint_; }
 
+    // Below 800 CSS pixels the page drops the placed layout and stacks its
+    // controls in one column, each container's in the order of this number
+    // (equal numbers in the order they were added); wider screens ignore it.
+    void setNarrowOrder(int order) { narrowOrder_ = order; }
+    int narrowOrder() const { return narrowOrder_; }
+    // Shown on narrow screens only; on wider ones it takes no room and only
+    // assistive software finds it (a label the placed layout has no room for).
+    void setNarrowOnly(bool narrowOnly) { narrowOnly_ = narrowOnly; }
+    bool narrowOnly() const { return narrowOnly_; }
+    // The height a picture takes on narrow screens, its width following
+    // (0: as wide as the column allows).
+    void setNarrowHeight(int height) { narrowHeight_ = height; }
+    int narrowHeight() const { return narrowHeight_; }
+
   protected:
     // Which element the control is drawn as, and how it fills that element;
     // the base class has already set its id, position, size and hint.
@@ -98,6 +112,9 @@ class Control {
     bool visible_ = true;
     bool enabled_ = true;
     bool rendered_ = false;
+    bool narrowOnly_ = false;
+    int narrowOrder_ = 0;
+    int narrowHeight_ = 0;
     std::string hint_;
 };
 

@@ -43,6 +43,11 @@ DataGridColumn& DataGrid::addColumn(std::string title, std::string dataField, in
 
 void DataGrid::fill(HtmlElement& element) {
     element.addClass("tx-grid");
+    for (const auto& column : columns_)
+        if (column->narrowKept_) {
+            element.addClass("tx-narrow-pick");
+            break;
+        }
     element.attr("data-scroll", "current");
     drawnValues_.assign(columns_.size(), {});
 
@@ -74,6 +79,7 @@ void DataGrid::fillTitleRow(HtmlElement& table) {
     bool clickable = effectivelyEnabled();
     for (const auto& column : columns_) {
         HtmlElement& cell = row.add("th");
+        if (column->narrowKept_) cell.addClass("tx-keep");
         if (column->width_ > 0) cell.stylePx("width", column->width_);
         if (clickable && column->titleClick_.connected()) {
             HtmlElement& link = cell.add("a");
@@ -98,6 +104,7 @@ void DataGrid::fillRow(HtmlElement& body, int row, bool current) {
     bool clickable = effectivelyEnabled();
     for (const auto& column : columns_) {
         HtmlElement& cell = line.add("td");
+        if (column->narrowKept_) cell.addClass("tx-keep");
         std::string text = source_->text(row, column->dataField_);
         if (clickable && column->click_.connected()) {
             std::string value = source_->value(row, column->linkField_);

@@ -29,6 +29,9 @@ class DataGridColumn {
     // Width in pixels; 0 writes none.
     void setWidth(int width) { width_ = width; }
     int width() const { return width_; }
+    // Kept on narrow screens, where a grid with such columns hides the rest.
+    void setNarrowKept(bool kept) { narrowKept_ = kept; }
+    bool narrowKept() const { return narrowKept_; }
 
     // The title becomes a link whose click runs the handler with this column.
     template <class T>
@@ -52,6 +55,7 @@ class DataGridColumn {
     std::string title_;
     std::string dataField_;
     int width_ = 0;
+    bool narrowKept_ = false;
     std::string linkField_;
     Event<DataGridColumn&> titleClick_;
     Event<DataGridColumn&, const std::string&> click_;

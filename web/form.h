@@ -30,6 +30,10 @@ class Form : public Container {
 
     void setTitle(std::string title) { title_ = std::move(title); }
     const std::string& title() const { return title_; }
+    // The page's level-one heading: read by screen readers and other
+    // assistive software, not shown (the layout has no place for it).
+    void setHeading(std::string heading) { heading_ = std::move(heading); }
+    const std::string& heading() const { return heading_; }
     // The size the page was designed for: the page never shrinks below it.
     void setDesignSize(int width, int height);
     int designWidth() const override { return designWidth_; }
@@ -85,6 +89,7 @@ class Form : public Container {
     Session& session_;
     int id_;
     std::string title_;
+    std::string heading_;
     std::string color_;
     int designWidth_ = 0;
     int designHeight_ = 0;

@@ -103,8 +103,11 @@ std::string PageDriver::renderPage(Session& session) {
         .flag("hidden")
         .attr("tabindex", "-1");
 
-    HtmlElement& area = page.add("div");
+    // The page is the document's main landmark; its heading, if the page
+    // names one, is for assistive software only.
+    HtmlElement& area = page.add("main");
     area.addClass("tx-page");
+    if (!form.heading().empty()) area.add("h1").addClass("tx-hidden").text(form.heading());
     if (!form.color().empty()) area.style("background", form.color());
     if (form.designWidth() > 0) area.stylePx("min-width", form.designWidth());
     int minHeight = form.renderChildren(area);
@@ -112,7 +115,7 @@ std::string PageDriver::renderPage(Session& session) {
 
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"de\" class=\"tx-busy\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width\"><title>";
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
     html::escapeInto(html, form.title().empty() ? " " : form.title());
     html += "</title><link rel=\"stylesheet\" href=\"";
     html += clientStyle().url;

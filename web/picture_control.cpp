@@ -22,6 +22,7 @@ std::string PictureControl::elementTag() const {
 }
 
 void PictureControl::fill(HtmlElement& element) {
+    element.addClass("tx-picture");
     if (border_ > 0) element.style("border", std::to_string(border_) + "px solid black");
     std::optional<Picture> shown = picture();
     if (!shown) return;

@@ -12,6 +12,8 @@ void Rectangle::setBorder(int width, std::string color) {
 }
 
 void Rectangle::fill(HtmlElement& element) {
+    // A frame only groups what the placed layout shows within it.
+    element.addClass("tx-frame");
     if (borderWidth_ > 0)
         element.style("border", std::to_string(borderWidth_) + "px solid " + borderColor_);
     if (!color_.empty()) element.style("background", color_);

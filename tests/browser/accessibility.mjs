@@ -1,5 +1,6 @@
-// The serious and critical WCAG 2 A/AA problems axe finds on a page, one
-// text each ("rule: elements").
+// The serious and critical problems axe finds on a page against WCAG 2.2
+// A/AA (target size included) and its best practices, one text each
+// ("rule: elements").
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
@@ -10,7 +11,10 @@ export async function accessibilityProblems(page) {
   // The page forbids inline scripts; axe comes in through the protocol.
   await page.evaluate(axeSource);
   const result = await page.evaluate(async () => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa'] },
+    runOnly: {
+      type: 'tag',
+      values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'],
+    },
   }));
   return result.violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')

@@ -2,12 +2,10 @@
 // DEBUG setting, a missing database or logo, and an accessibility scan.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { launchBrowser, openPage, clickAndWait } from './harness.mjs';
+import { accessibilityProblems } from './accessibility.mjs';
 import { boxTexts, startProductServer } from './product_server.mjs';
 
-const require = createRequire(import.meta.url);
 let browser;
 const servers = [];
 
@@ -89,16 +87,19 @@ test('a missing logo is reported once and the page works all the same', async ()
 test('the catalogue page has no serious or critical accessibility finding', async () => {
   const { url } = await server();
   const page = await openPage(browser, url);
+  assert.deepEqual(await accessibilityProblems(page), [], 'before a search');
   await page.fill('#edFilter', 'e');
   await clickAndWait(page, page.locator('#btnFilter'));
-  // The page forbids inline scripts; axe comes in through the protocol.
-  await page.evaluate(readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'));
-  const result = await page.evaluate(async () => window.axe.run(document, {
-    runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa'] },
-  }));
-  const problems = result.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-  assert.deepEqual(problems, []);
+  assert.deepEqual(await accessibilityProblems(page), [], 'the result list');
+  await page.fill('#edName', 'anna');
+  await page.fill('#edPasswort', 'falsch');
+  await clickAndWait(page, page.locator('#btnLogin'));
+  await page.locator('dialog.tx-box[open]').waitFor();
+  assert.deepEqual(await accessibilityProblems(page), [], 'a message box open');
+  await boxTexts(page);
+  await page.fill('#edName', 'anna');
+  await page.fill('#edPasswort', 'anna123');
+  await clickAndWait(page, page.locator('#btnLogin'));
+  assert.deepEqual(await accessibilityProblems(page), [], 'logged in, with the note that says so');
   await page.context().close();
 });

@@ -1,0 +1,133 @@
+// The pages on phone-sized screens: below 800 CSS pixels they take one
+// column, every control within the screen and large enough to touch, and a
+// visitor searches, logs in, reserves and opens the details and the reader
+// data page by clicking. Screenshots of each page go to
+// <build>/browser-screenshots/narrow (the path is printed).
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { accessibilityProblems } from './accessibility.mjs';
+import { buildDir, clickAndWait, waitUntilReady } from './harness.mjs';
+import { boxTexts, queryCatalogue, serverAndBrowserForTests } from './product_server.mjs';
+
+const shared = serverAndBrowserForTests();
+const shots = path.join(buildDir, 'browser-screenshots', 'narrow');
+
+async function openAt(viewport) {
+  const context = await shared.browser.newContext({ viewport, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(shared.server.url);
+  await waitUntilReady(page);
+  return page;
+}
+
+// What is wrong with the page's layout on this screen: horizontal
+// scrolling, visible controls reaching out of the screen or smaller than a
+// finger (44 x 44), entries whose text the phone would zoom into (< 16px).
+function layoutProblems(page) {
+  return page.evaluate(() => {
+    const problems = [];
+    const width = window.innerWidth;
+    // A phone widens the layout for a page wider than the screen.
+    if (width !== screen.width) problems.push(`laid out ${width} wide on a ${screen.width} screen`);
+    if (document.scrollingElement.scrollWidth > width)
+      problems.push(`page scrolls sideways: ${document.scrollingElement.scrollWidth} > ${width}`);
+    const controls = document.querySelectorAll(
+      'button:not([hidden]), input:not([type=hidden]), select, textarea, a, dialog[open] button');
+    for (const control of controls) {
+      const box = control.getBoundingClientRect();
+      if (box.width === 0 && box.height === 0) continue;  // not shown
+      const name = control.id || control.textContent.trim().slice(0, 30);
+      if (box.left < 0 || box.right > width + 0.5) problems.push(`${name} outside: ${box.left}..${box.right}`);
+      if (box.width < 44 || box.height < 44) problems.push(`${name} small: ${box.width} x ${box.height}`);
+      const fontSize = parseFloat(getComputedStyle(control).fontSize);
+      if (control.matches('input, select, textarea') && fontSize < 16) problems.push(`${name} font ${fontSize}px`);
+    }
+    return problems;
+  });
+}
+
+async function checkPage(page, name, t) {
+  assert.deepEqual(await layoutProblems(page), [], name);
+  assert.deepEqual(await accessibilityProblems(page), [], name);
+  const file = path.join(shots, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  t.diagnostic(`screenshot: ${file}`);
+}
+
+const top = (page, selector) => page.locator(selector).evaluate((e) => e.getBoundingClientRect().top);
+const bottom = (page, selector) => page.locator(selector).evaluate((e) => e.getBoundingClientRect().bottom);
+const shownHeaders = (page) => page.locator('#IWDBGrid1 thead th').evaluateAll(
+  (cells) => cells.filter((c) => c.offsetParent && c.textContent.trim()).map((c) => c.textContent.trim()));
+
+// Two titles free to reserve, one for each screen size.
+const freeTitles = queryCatalogue(
+  'select first 2 title, barcode from books where reserved_from is null and barcode is not null '
+  + 'and imageid is not null order by id');
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }]) {
+  test(`at ${viewport.width} x ${viewport.height} a visitor searches, logs in, reserves and opens every page`, async (t) => {
+    mkdirSync(shots, { recursive: true });
+    const free = (await freeTitles)[viewport.width === 390 ? 0 : 1];
+    const page = await openAt(viewport);
+    const at = `${viewport.width}`;
+
+    // One column: logo, search, login, actions, free clause, list, paging.
+    const order = ['#IWImage1', '#edFilter', '#btnFilter', '#edName', '#btnLogin', '#btnBookDetails',
+      '#btnDelReserve', '#IWMemo1', '#bntSQL', '#IWDBGrid1', '#iwComboLines', '#btnEnd'];
+    for (let i = 1; i < order.length; ++i)
+      assert.ok(await top(page, order[i]) >= await bottom(page, order[i - 1]) - 1, `${order[i]} below ${order[i - 1]}`);
+    assert.ok(await bottom(page, '#IWImage1') - await top(page, '#IWImage1') <= 60, 'a small logo');
+    assert.equal(await page.locator('label[for=edFilter]').innerText(), 'Suchbegriff');
+    await checkPage(page, `${at}-catalogue`, t);
+
+    await page.locator('#edFilter').fill(free.BARCODE);
+    await clickAndWait(page, page.locator('#btnFilter'));
+    assert.deepEqual(await shownHeaders(page), ['Titel', 'Ausgl. am', 'AUTORNAME', 'Reserviert bis']);
+    assert.equal(await page.locator('#IWDBGrid1 tbody tr a').first().innerText(), free.TITLE);
+    await checkPage(page, `${at}-search`, t);
+
+    await page.locator('#edName').fill('anna');
+    await page.locator('#edPasswort').fill('anna123');
+    await clickAndWait(page, page.locator('#btnLogin'));
+    assert.equal(await page.locator('#lblUser').innerText(), 'Anna Schäfer');
+    await checkPage(page, `${at}-logged-in`, t);
+
+    // The box that confirms the reservation fits the screen as well.
+    await clickAndWait(page, page.locator('#btnReserve'));
+    await page.locator('dialog.tx-box[open]').waitFor();
+    assert.deepEqual(await layoutProblems(page), []);
+    assert.deepEqual(await boxTexts(page), ['Reservierung durchgeführt']);
+
+    await clickAndWait(page, page.locator('#IWDBGrid1 tbody tr a', { hasText: free.TITLE }));
+    assert.equal(await page.locator('#IWDBEdit1').innerText(), free.TITLE);
+    await page.locator('#IWImage2').evaluate((img) => img.decode());
+    assert.ok(await bottom(page, '#IWImage2') <= await top(page, '#IWLabel1'), 'the cover above the data');
+    await checkPage(page, `${at}-details`, t);
+    await clickAndWait(page, page.locator('#IWButton1'));
+
+    await clickAndWait(page, page.locator('#IWLink1'));
+    assert.equal(await page.inputValue('#edUsername'), 'anna');
+    await checkPage(page, `${at}-reader-data`, t);
+    await page.context().close();
+  });
+}
+
+test('from 800 pixels on the placed layout stays; below it the column begins', async () => {
+  const position = (page) => page.locator('#btnFilter').evaluate((e) => {
+    const box = e.getBoundingClientRect();
+    return [box.left, box.top, box.width, box.height];
+  });
+  const wide = await openAt({ width: 800, height: 600 });
+  assert.deepEqual(await position(wide), [446, 15, 238, 25]);
+  // The labels narrow screens show take no room on wide ones.
+  const label = await wide.locator('label[for=edFilter]').boundingBox();
+  assert.ok(label.width <= 1 && label.height <= 1);
+  await wide.context().close();
+
+  const narrow = await openAt({ width: 799, height: 600 });
+  const [left, , width] = await position(narrow);
+  assert.ok(left < 20 && width > 700, `one column: ${left}, ${width}`);
+  await narrow.context().close();
+});
