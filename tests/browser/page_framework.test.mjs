@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { accessibilityProblems } from './accessibility.mjs';
 import { startServer, launchBrowser, openPage, clickAndWait, waitUntilReady } from './harness.mjs';
 
 const require = createRequire(import.meta.url);
@@ -251,6 +252,8 @@ test('the page breaks no accessibility rule and no content security rule', async
   }));
   const problems = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   assert.deepEqual(problems, []);
+  // WCAG 2.2 and the best practices: nothing serious.
+  assert.deepEqual(await accessibilityProblems(page), []);
   assert.deepEqual(violations, []);
   await context.close();
 });

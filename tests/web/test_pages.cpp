@@ -24,6 +24,7 @@ int errorReportsOf(web::Session& session) {
 TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(traceOf(session)) {
     using web::Align;
     setTitle("Testseite");
+    setHeading("Testseite");
     setDesignSize(1000, 600);
 
     regTop = add<web::Region>("regTop");
@@ -127,7 +128,10 @@ TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(t
     regBottom->setAlign(Align::Bottom);
     regBottom->setHeight(40);
     regBottom->setColor("gainsboro");
+    auto* lblLines = regBottom->add<web::Label>("lblLines", "Zeilen");
+    lblLines->setNarrowOnly(true);
     cbLines = regBottom->add<web::ComboBox>("cbLines");
+    lblLines->setFocusControl(cbLines);
     cbLines->setBounds(7, 8, 88, 26);
     cbLines->setHint("Zeilen");
     cbLines->setItems({"10", "20", "50"});
