@@ -1,5 +1,8 @@
 #include "pages/main_unit.h"
 
+#include <array>
+#include <mutex>
+
 #include "common/picture.h"
 #include "common/upper_case.h"
 #include "data/declared_columns.h"
@@ -34,6 +37,20 @@ std::string databaseNotFound(const std::string& dbName) {
     return "Die Datenbank wurde unter " + dbName + " nicht gefunden." + kLfCr +
            "Bitte pr\u00fcfen Sie, ob in der Datei settings.ini im Installationsverzeichnis" +
            kLfCr + "von Tamrix_WEB der korrekte Pfad zur Datenbank angegeben ist.";
+}
+
+// The captions last read from the settings by any session, and the mark
+// they were read under: a new session takes them while the mark holds
+// instead of running the statement on its own connection.
+struct SharedCaptions {
+    std::mutex mutex;
+    std::optional<ShownRowsMark> mark;
+    std::array<std::string, 3> titles;
+};
+
+SharedCaptions& sharedCaptions() {
+    static SharedCaptions shared;
+    return shared;
 }
 
 }  // namespace
@@ -277,9 +294,13 @@ void TfrmBuchliste::IWAppFormRender() {
                                   ? sError
                                   : std::string(server::kDatabaseUnavailable));
 
-    // The grid reads the rows it draws anew: what other programs changed or
-    // deleted since the list was made shows.
-    ZQuery1.forgetReadRows();
+    // The grid reads the rows it draws anew when the catalogue may have
+    // changed since it read them: what other programs changed or deleted
+    // since the list was made shows (within the catalogue index's poll
+    // interval), what this program wrote at once.
+    std::optional<ShownRowsMark> mark = shownRowsMark();
+    if (!mark || mark != rowsReadAt_) ZQuery1.forgetReadRows();
+    rowsReadAt_ = mark;
 
     server::TIWUserSession& user = userSession();
     if (user.Sortierfeld.empty()) {
@@ -289,13 +310,32 @@ void TfrmBuchliste::IWAppFormRender() {
 
     // The captions of the free-text columns are markup from the settings
     // table, put into the column titles as they stand.
-    db::Query& settings = user.qrySettings;
-    settings.close();
-    settings.open();
-    IWDBGrid1->column(9).setTitle(settings.fieldByName("FT1Name").asString());
-    IWDBGrid1->column(10).setTitle(settings.fieldByName("FT2Name").asString());
-    IWDBGrid1->column(11).setTitle(settings.fieldByName("FT3Name").asString());
-    settings.close();
+    if (!mark || mark != captionsReadAt_) {
+        captionsReadAt_.reset();
+        std::optional<std::array<std::string, 3>> titles;
+        SharedCaptions& shared = sharedCaptions();
+        // A page whose connection failed reads them, and shows that error.
+        if (mark && !bError) {
+            std::lock_guard guard(shared.mutex);
+            if (shared.mark == mark) titles = shared.titles;
+        }
+        if (!titles) {
+            db::Query& settings = user.qrySettings;
+            settings.close();
+            settings.open();
+            titles = {settings.fieldByName("FT1Name").asString(),
+                      settings.fieldByName("FT2Name").asString(),
+                      settings.fieldByName("FT3Name").asString()};
+            settings.close();
+            if (mark) {
+                std::lock_guard guard(shared.mutex);
+                shared.mark = mark;
+                shared.titles = *titles;
+            }
+        }
+        for (int i = 0; i < 3; ++i) IWDBGrid1->column(9 + i).setTitle((*titles)[i]);
+        captionsReadAt_ = mark;
+    }
 
     sError.clear();
     IWMemo1->setText(titleFilterLine(common::upperCase(user.BuchFilter)));

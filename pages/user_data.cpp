@@ -3,6 +3,7 @@
 #include "common/md5_hex.h"
 #include "data/statements.h"
 #include "db/write_transaction.h"
+#include "pages/catalogue_index_use.h"
 #include "pages/logo_band.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
@@ -210,6 +211,7 @@ bool TfrmUserdata::writeRecord(const std::string& password) {
         db::WriteTransaction step(*qryUserData.connection());
         std::uint64_t rows = step.execute(kWriteEdits, values);
         step.commit();
+        shownRowsWritten();
         return rows > 0;
     } catch (...) {
         // The record stays in edit state; the password must be typed again.

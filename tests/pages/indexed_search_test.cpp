@@ -7,6 +7,7 @@
 #include "pages/catalogue_index_use.h"
 #include "tests/pages/page_fixture.h"
 #include "web/combo_box.h"
+#include "web/data_grid.h"
 
 namespace pagetest {
 namespace {
@@ -17,13 +18,23 @@ class IndexedSearch : public PageTest {
         PageTest::SetUp();
         data::CatalogueIndexOptions options;
         options.database = app->catalogue.webAccount();
-        options.pollInterval = std::chrono::milliseconds(100);
+        options.pollInterval = pollInterval();
         index_ = std::make_unique<data::CatalogueIndex>(options);
         index_->start();
         for (int i = 0; i < 500 && !index_->snapshot(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(index_->snapshot());
     }
+    virtual std::chrono::milliseconds pollInterval() const { return std::chrono::milliseconds(100); }
+
+    // Waits until the index has seen what another connection wrote.
+    void waitForTheIndex() {
+        std::optional<std::uint64_t> before = index_->changeMark();
+        for (int i = 0; i < 500 && index_->changeMark() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(index_->changeMark(), before);
+    }
+
     void TearDown() override {
         pages::useCatalogueIndex(nullptr);
         index_.reset();
@@ -77,15 +88,54 @@ TEST_F(IndexedSearch, EndMoveReadsOnlyTheRowsShownAndDeletedTitlesAreNeverDrawn)
     click("btnEnd");
     // 93 titles: row 84 is current, the block of rows 81 to 93 is drawn.
     EXPECT_EQ(page().ZQuery1.recNo(), 84);
-    EXPECT_LE(page().ZQuery1.fetchedRows(), 20);
-    // Another program deletes a title of the block shown: the next answer
-    // leaves it out without reading the list again.
+    // The first page's block is kept beside it; none in between was read.
+    EXPECT_LE(page().ZQuery1.fetchedRows(), 20 + 13);
+    // Another program deletes a title of the block shown: once the index
+    // has seen the change, the next answer leaves it out without reading
+    // the list again.
     app->catalogue.executeAsOwner("DELETE FROM books WHERE ID = 90");
+    waitForTheIndex();
     click("btnBack");
     std::vector<int> ids = resultIds(page());
     EXPECT_EQ(ids.size(), 92u);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 90), 0);
     EXPECT_THAT(browser->html(), ::testing::Not(::testing::HasSubstr("Titel 090")));
+}
+
+TEST_F(IndexedSearch, CaptionsFollowTheSettingsOnceTheIndexSawTheChange) {
+    pages::useCatalogueIndex(index_.get());
+    click("btnFilter", {{"edFilter", "titel"}});
+    app->catalogue.executeAsOwner("UPDATE settings SET FT1NAME = 'Standort'");
+    waitForTheIndex();
+    click("btnNext");
+    EXPECT_EQ(page().IWDBGrid1->column(9).title(), "Standort");
+    EXPECT_THAT(browser->html(), ::testing::HasSubstr("Titel 012"));
+}
+
+// An index that polls seldom: rows drawn are kept until this program writes.
+class KeptRows : public IndexedSearch {
+  protected:
+    std::chrono::milliseconds pollInterval() const override { return std::chrono::hours(1); }
+};
+
+TEST_F(KeptRows, AreDrawnAgainUntilAnotherSessionOfThisProgramReserves) {
+    pages::useCatalogueIndex(index_.get());
+    click("btnFilter", {{"edFilter", "titel 00"}});
+    ASSERT_TRUE(page().ZQuery1.isKeyed());
+    // Another program renames a title shown: the kept row is drawn until
+    // the index would see it (an hour here).
+    app->catalogue.executeAsOwner("UPDATE books SET title = 'Umbenannt' WHERE ID = 5");
+    click("btnNext");
+    EXPECT_THAT(browser->html(), ::testing::Not(::testing::HasSubstr("Umbenannt")));
+    // A reader of another session reserves a title: every list reads its
+    // rows anew at its next answer.
+    auto bernd = app->newBrowser();
+    bernd->get("/");
+    bernd->click("btnLogin", "", {{"edName", "bernd"}, {"edPasswort", "bernd123"}});
+    bernd->click("bntSQL", "", {{"IWMemo1", "WHERE b.ID = 7"}});
+    bernd->click("btnReserve");
+    click("btnBack");
+    EXPECT_THAT(browser->html(), ::testing::HasSubstr("Umbenannt"));
 }
 
 TEST_F(IndexedSearch, WithoutAPictureTheDatabaseAnswers) {
