@@ -88,6 +88,27 @@ export function buildRows(results) {
       return { value: `${ms(c.p99_ms)} (${rate(c.per_second)})`, limit: 'target 20 ms', ratio: c.p99_ms / 20, atMost: 1 };
     });
   }
+  // The same click against nginx serving the same page at the same gzip
+  // level in the same run.
+  row(`${clickLabels['page-inside']}: throughput against nginx at the same gzip level, 64 visitors`, '≥ 0.6 × nginx', (e) => {
+    const c = click(e, 'page-inside', 64);
+    const n = nginxAt(e, 64);
+    if (!c || !n) return { value: 'not measured' };
+    return { value: rate(c.per_second), limit: `nginx ${rate(n.per_second)}`, ratio: c.per_second / n.per_second, atLeast: 0.6 };
+  });
+  row(`${clickLabels['page-inside']}: p99 against nginx's p99, 64 visitors`, '≤ 2 × nginx p99', (e) => {
+    const c = click(e, 'page-inside', 64);
+    const n = nginxAt(e, 64);
+    if (!c || !n) return { value: 'not measured' };
+    return { value: ms(c.p99_ms), limit: `nginx p99 ${ms(n.p99_ms)}`, ratio: c.p99_ms / n.p99_ms, atMost: 2 };
+  });
+  const newVisitorTargets = { embedded: 400, server: 250 };
+  row(`${clickLabels.open}: new visitors a second, 16 visitors`, '≥ 400/s embedded, ≥ 250/s server', (e, engine) => {
+    const c = click(e, 'open', 16);
+    const want = newVisitorTargets[engine];
+    if (!c || !want) return { value: 'not measured' };
+    return { value: rate(c.per_second), limit: `target ${want}/s`, ratio: c.per_second / want, atLeast: 1 };
+  });
   for (const [kind, term] of [['search-common', results.terms.common], ['search-all', results.terms.all]]) {
     row(`${clickLabels[kind]}: first page, median, 1 visitor`, '≤ 2 × database + 5 ms', (e) => {
       const c = click(e, kind, 1);
