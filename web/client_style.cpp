@@ -65,7 +65,7 @@ textarea.tx-input{min-height:88px}
 .tx-grid{overflow-x:auto}
 .tx-grid table{width:100%;font-size:14px}
 .tx-grid td,.tx-grid th{width:auto!important;height:auto;white-space:normal;overflow-wrap:break-word}
-.tx-grid th{overflow-wrap:anywhere}
+.tx-grid th{font-size:12px;overflow-wrap:anywhere}
 .tx-narrow-pick :is(th,td):not(.tx-keep,.tx-ind){display:none}
 .tx-grid a{display:flex;align-items:center;min-width:44px;min-height:44px}
 #tx-notes{left:12px}
