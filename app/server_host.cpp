@@ -4,6 +4,7 @@
 #include "db/statement_watchdog.h"
 #include "pages/catalogue_index_use.h"
 #include "pages/main_form.h"
+#include "pages/public_addresses.h"
 #include "pages/title_address.h"
 #include "server/run_environment.h"
 #include "web/form.h"
@@ -48,6 +49,7 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
       server_(serverSettings(controller), controller, pages::createMainForm, frameworkLog,
               sessionLog_) {
     server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
+    pages::addPublicAddresses(server_, controller);
     server_.addPlainRoute("/healthz",
                           [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }

@@ -75,7 +75,9 @@ bool fromOwnPage(const HttpRequest& request) {
 void compressIfWanted(const HttpRequest& request, HttpResponse& response) {
     if (response.body.size() < minimumGzipSize || response.header("Content-Encoding")) return;
     const std::string* type = response.header("Content-Type");
-    if (!type || !(startsWithNoCase(*type, "text/") || startsWithNoCase(*type, "application/json")))
+    if (!type ||
+        !(startsWithNoCase(*type, "text/") || startsWithNoCase(*type, "application/json") ||
+          startsWithNoCase(*type, "application/xml")))
         return;
     response.setHeader("Vary", "Accept-Encoding");
     if (!acceptsGzip(request.acceptEncoding)) return;
@@ -103,7 +105,58 @@ Application::~Application() {
 }
 
 void Application::addPageRoute(std::string prefix, PageRoute open) {
-    pageRoutes_.emplace_back(std::move(prefix), std::move(open));
+    pageRoutes_.push_back({std::move(prefix), std::move(open), false});
+}
+
+void Application::addPageRouteWithQuery(std::string prefix, PageRoute open) {
+    pageRoutes_.push_back({std::move(prefix), std::move(open), true});
+}
+
+void Application::addPublicRoute(std::string prefix, PlainRoute answer, std::string openInSession) {
+    publicRoutes_.push_back({std::move(prefix), std::move(answer), std::move(openInSession)});
+}
+
+const Application::PageRouteEntry* Application::pageRouteFor(std::string_view path) const {
+    for (const PageRouteEntry& route : pageRoutes_)
+        if (path.substr(0, route.prefix.size()) == route.prefix) return &route;
+    return nullptr;
+}
+
+const Application::PublicRoute* Application::publicRouteFor(std::string_view path) const {
+    for (const PublicRoute& route : publicRoutes_)
+        if (path.substr(0, route.prefix.size()) == route.prefix) return &route;
+    return nullptr;
+}
+
+namespace {
+
+// Whether the query of the target names this key with a value (a broken
+// query names none).
+bool queryNames(std::string_view target, std::string_view key) noexcept {
+    std::size_t mark = target.find('?');
+    if (mark == std::string_view::npos) return false;
+    try {
+        return !FormValues::parse(target.substr(mark + 1)).get(key).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool Application::keptForSession(const HttpRequest& request, const PublicRoute& route) {
+    if (route.openInSession.empty() || request.method != "GET") return false;
+    if (queryNames(request.target, route.openInSession)) return true;
+    return request.fetchSite != "cross-site" && findSession(request) != nullptr;
+}
+
+bool Application::servesPublicly(const HttpRequest& request) const {
+    std::string_view target = request.target;
+    const PublicRoute* route = publicRouteFor(target.substr(0, target.find('?')));
+    if (!route) return false;
+    if (route->openInSession.empty() || request.method != "GET") return true;
+    if (queryNames(target, route->openInSession)) return false;
+    return request.fetchSite == "cross-site" || sessionIdOf(request.cookie).empty();
 }
 
 void Application::addPlainRoute(std::string path, PlainRoute answer) {
@@ -149,9 +202,7 @@ bool Application::servesWithoutSession(const HttpRequest& request) const {
     std::string_view target = request.target;
     std::string_view path = target.substr(0, target.find('?'));
     if (path == "/" || path == "/async" || path.substr(0, 5) == "/img/") return false;
-    return std::none_of(pageRoutes_.begin(), pageRoutes_.end(), [path](const auto& r) {
-        return path.substr(0, r.first.size()) == r.first;
-    });
+    return !pageRouteFor(path) && !publicRouteFor(path);
 }
 
 HttpResponse Application::route(const HttpRequest& request) {
@@ -174,16 +225,19 @@ HttpResponse Application::route(const HttpRequest& request) {
                                          [path](const auto& r) { return path == r.first; });
                plain != plainRoutes_.end()) {
         if (read) return plain->second(request);
+    } else if (const PublicRoute* open = publicRouteFor(path);
+               open && !keptForSession(request, *open)) {
+        if (read) return open->answer(request);
     } else {
-        auto route = std::find_if(pageRoutes_.begin(), pageRoutes_.end(), [path](const auto& r) {
-            return path.substr(0, r.first.size()) == r.first;
-        });
-        if (route == pageRoutes_.end()) return plainResponse(404, "Not Found");
+        const PageRouteEntry* route = pageRouteFor(path);
+        if (!route) return plainResponse(404, "Not Found");
         // Opening a page changes the session: never for HEAD.
         if (request.method == "GET" && sentByOtherSite(request))
             return crossSitePage(request.target);
         if (request.method == "GET")
-            return servePageRoute(request, route->second, path.substr(route->first.size()));
+            return servePageRoute(
+                request, route->open,
+                std::string_view(route->withQuery ? target : path).substr(route->prefix.size()));
         HttpResponse refused = plainResponse(405, "Method Not Allowed");
         refused.setHeader("Allow", "GET");
         return refused;

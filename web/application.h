@@ -31,6 +31,7 @@ class SessionRegistry;
 //   GET  /img/<page>/<control> a picture of one of the session's pages
 //   GET  /assets/…             the script and the stylesheet
 //   GET  <prefix>…             a page address the product added
+//   GET  <prefix>…             a public address: answered without a session
 //   GET  <path>                an address answered without a session
 class Application {
   public:
@@ -48,6 +49,18 @@ class Application {
     // visitor's current page. Errors of open go to the error report. Add
     // routes before the first request.
     void addPageRoute(std::string prefix, PageRoute open);
+    // The same, but rest also holds the query ("?name=value…") when the
+    // address has one.
+    void addPageRouteWithQuery(std::string prefix, PageRoute open);
+    // Adds a public address: GET and HEAD of <prefix>… are answered by
+    // answer without finding or starting a session, on workers of their own
+    // (answer may read the database). When the same prefix is a page route
+    // too, that route keeps a GET whose query names openInSession
+    // ("?katalog=1") and a same-site GET of a visitor who has a session here;
+    // everything else (no session, or sent by another site) gets the public
+    // answer, so another site can never change a session through it. The
+    // host names check (421) applies. Add it before the first request.
+    void addPublicRoute(std::string prefix, PlainRoute answer, std::string openInSession = {});
     // Adds an address that GET and HEAD of exactly this path answer without
     // finding or starting a session. Add it before the first request.
     void addPlainRoute(std::string path, PlainRoute answer);
@@ -70,6 +83,12 @@ class Application {
     // plain routes and unknown addresses. The server answers these apart
     // from page work, so that they never wait behind it.
     bool servesWithoutSession(const HttpRequest& request) const;
+    // True for a request that a public address answers, judged from its
+    // headers alone (a cookie whose session has ended goes to the page
+    // workers, which then give the public answer). The server answers these
+    // on a small pool of their own, so that crawlers never take the page
+    // workers from the visitors.
+    bool servesPublicly(const HttpRequest& request) const;
 
     // The error report: the error event, then the message as a message box.
     void reportError(Session& session, const std::exception& error);
@@ -99,7 +118,23 @@ class Application {
     SessionRegistry& registry_;
     ServerEvents& events_;
     MainFormFactory mainForm_;
-    std::vector<std::pair<std::string, PageRoute>> pageRoutes_;
+    struct PageRouteEntry {
+        std::string prefix;
+        PageRoute open;
+        bool withQuery = false;
+    };
+    struct PublicRoute {
+        std::string prefix;
+        PlainRoute answer;
+        std::string openInSession;
+    };
+    const PageRouteEntry* pageRouteFor(std::string_view path) const;
+    const PublicRoute* publicRouteFor(std::string_view path) const;
+    // Whether a GET of a public address goes to its page route instead.
+    bool keptForSession(const HttpRequest& request, const PublicRoute& route);
+
+    std::vector<PageRouteEntry> pageRoutes_;
+    std::vector<PublicRoute> publicRoutes_;
     std::vector<std::pair<std::string, PlainRoute>> plainRoutes_;
     TrustedProxies trustedProxies_;
     HostNames hostNames_;

@@ -19,7 +19,21 @@ Control* eventTarget(Form& form, std::string_view name) {
     return control;
 }
 
+// The head link of the OpenSearch description; written once before serving.
+std::string searchDescriptionLink;
+
 }  // namespace
+
+void PageDriver::setSearchDescription(std::string address, std::string title) {
+    searchDescriptionLink.clear();
+    if (address.empty()) return;
+    searchDescriptionLink =
+        "<link rel=\"search\" type=\"application/opensearchdescription+xml\" href=\"";
+    html::escapeInto(searchDescriptionLink, address, html::Rule::Attribute);
+    searchDescriptionLink += "\" title=\"";
+    html::escapeInto(searchDescriptionLink, title, html::Rule::Attribute);
+    searchDescriptionLink += "\">";
+}
 
 bool PageDriver::isCurrent(const Session& session, int formId, int renderNumber) {
     const Form* active = session.activeForm();
@@ -117,7 +131,9 @@ std::string PageDriver::renderPage(Session& session) {
         "<!DOCTYPE html>\n<html lang=\"de\" class=\"tx-busy\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
     html::escapeInto(html, form.title().empty() ? " " : form.title());
-    html += "</title><link rel=\"stylesheet\" href=\"";
+    html += "</title>";
+    html += searchDescriptionLink;
+    html += "<link rel=\"stylesheet\" href=\"";
     html += clientStyle().url;
     html += "\"><script src=\"";
     html += clientScript().url;

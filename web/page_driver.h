@@ -37,6 +37,10 @@ class PageDriver {
     // queued message boxes and notifications.
     static std::string renderPage(Session& session);
 
+    // The OpenSearch description that every page names in its head (none
+    // while unset); set before the first request.
+    static void setSearchDescription(std::string address, std::string title);
+
     // Runs a step of a page; an exception is reported (error event, then a
     // message box) instead of leaving. Returns false when it failed.
     static bool guarded(Session& session, const std::function<void()>& step);

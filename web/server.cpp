@@ -40,6 +40,10 @@ struct Server::Impl {
     // Requests without a session (health probe, script, stylesheet, unknown
     // addresses): answered even while every page worker waits.
     std::unique_ptr<WorkerPool> sessionlessPool;
+    // Public addresses (title pages for crawlers and links from elsewhere):
+    // a small budget of their own, so that they never take the page workers
+    // from the visitors' clicks; beyond its queue they are turned away.
+    std::unique_ptr<WorkerPool> publicPool;
 
     std::thread sweeper;
     std::mutex sweeperMutex;
@@ -59,8 +63,9 @@ struct Server::Impl {
     }
 
     void handle(HttpRequest request, Reply reply) {
-        WorkerPool& workers =
-            application.servesWithoutSession(request) ? *sessionlessPool : *pool;
+        WorkerPool& workers = application.servesPublicly(request)         ? *publicPool
+                              : application.servesWithoutSession(request) ? *sessionlessPool
+                                                                          : *pool;
         auto job = [this, request = std::move(request), reply]() {
             HttpResponse response;
             try {
@@ -113,6 +118,15 @@ void Server::addPlainRoute(std::string path, PlainRoute answer) {
     impl_->application.addPlainRoute(std::move(path), std::move(answer));
 }
 
+void Server::addPublicRoute(std::string prefix, PlainRoute answer, std::string openInSession) {
+    impl_->application.addPublicRoute(std::move(prefix), std::move(answer),
+                                      std::move(openInSession));
+}
+
+void Server::addPageRouteWithQuery(std::string prefix, PageRoute open) {
+    impl_->application.addPageRouteWithQuery(std::move(prefix), std::move(open));
+}
+
 std::vector<std::string> Server::start() {
     Impl& impl = *impl_;
     if (impl.transport) return {};
@@ -123,6 +137,10 @@ std::vector<std::string> Server::start() {
         [&impl](const std::string& text) { impl.frameworkLog.append(text); });
     impl.sessionlessPool = std::make_unique<WorkerPool>(
         2, 256, [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    std::size_t publicWorkers = static_cast<std::size_t>(std::max(1, s.publicWorkerThreads));
+    impl.publicPool = std::make_unique<WorkerPool>(
+        publicWorkers, s.publicQueueLimit,
+        [&impl](const std::string& text) { impl.frameworkLog.append(text); });
     TransportLimits limits{s.requestTimeout,
                            s.idleTimeout,
                            s.headerLimit,
@@ -156,6 +174,7 @@ void Server::stop() {
     if (impl.transport) impl.transport->stop();
     if (impl.pool) impl.pool->stop();
     if (impl.sessionlessPool) impl.sessionlessPool->stop();
+    if (impl.publicPool) impl.publicPool->stop();
     {
         std::lock_guard guard(impl.sweeperMutex);
         impl.stopping = true;

@@ -68,6 +68,10 @@ struct ServerSettings {
     bool httpsEnabled = true;
     // Threads for page work and the database calls it makes.
     int workerThreads = 12;
+    // Threads for the public addresses (see Application::addPublicRoute),
+    // and how many of their requests may wait; more get 503.
+    int publicWorkerThreads = 2;
+    std::size_t publicQueueLimit = 64;
     // Threads that only read requests and write answers.
     int ioThreads = 2;
     // New visitors beyond this many live sessions are turned away (503).
@@ -109,6 +113,10 @@ class Server {
     // Adds an address answered without a session (GET and HEAD of exactly
     // this path); before start().
     void addPlainRoute(std::string path, PlainRoute answer);
+    // Adds a public address and a page address of the product (see
+    // Application::addPublicRoute and addPageRouteWithQuery); before start().
+    void addPublicRoute(std::string prefix, PlainRoute answer, std::string openInSession = {});
+    void addPageRouteWithQuery(std::string prefix, PageRoute open);
 
     // Starts the HTTP listener, then the HTTPS listener. A listener that
     // cannot start (port in use or out of range, certificate missing) is

@@ -162,6 +162,9 @@ async function measureEngine(engine, hostName) {
       log(`${engine}: ${plan}`);
       await playPlan(server.port, figures, plan, visitorLevels, seconds);
     }
+    log(`${engine}: title pages without a session, then a crawler`);
+    await playPlan(server.port, figures, 'title-page', [1, 16], seconds, { 'server-pid': server.pid });
+    figures.crawl = await crawl(server);
     log(`${engine}: open`);
     for (const visitors of visitorLevels) {
       await playPlan(server.port, figures, 'open', [visitors], seconds, { 'max-rounds': opensPerVisitor[visitors] ?? 4 });
@@ -174,6 +177,24 @@ async function measureEngine(engine, hostName) {
     await limitsCopy.remove();
   }
   return figures;
+}
+
+// The live sessions of the program by its session log (UTF-16): those
+// started less those ended.
+async function liveSessions() {
+  const text = (await readFile(path.join(options.build, 'bin', 'Tamrix_WEB_15_window_session.log')).catch(() => Buffer.alloc(0))).toString('utf16le');
+  const count = (pattern) => (text.match(pattern) ?? []).length;
+  return count(/ Session \S+ started/g) - count(/ Session \S+ ended/g);
+}
+
+// 10,000 title addresses of random ids without cookies, as a crawler
+// fetches them, four at a time; the live sessions before and after.
+async function crawl(server) {
+  const before = await liveSessions();
+  const lines = await client.clicks(server.port, ['title-page'], [4], 600, { 'max-rounds': 2500 });
+  const pages = lines.find((l) => l.kind === 'title-page');
+  const after = await liveSessions();
+  return { before, after, pages: pages?.clicks ?? 0, failures: pages?.failures ?? 0 };
 }
 
 // The end of the program's debug log, for a look at what failed.

@@ -166,6 +166,27 @@ const ClickPlan kPlans[] = {
              throw ClickFailed("static page answered " + std::to_string(reply.status));
          c.recorder.add("static", millisecondsBetween(start, end));
      }},
+    {"title-page", nothing,
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         // A crawler or a link from elsewhere: a title page of a random id,
+         // without a cookie, so no session.
+         std::uint64_t mixed =
+             (static_cast<std::uint64_t>(c.index) << 32 | static_cast<std::uint32_t>(round)) *
+             0x9E3779B97F4A7C15ull;
+         mixed ^= mixed >> 29;
+         HttpCall call;
+         call.target =
+             "/titel/" + std::to_string(1 + mixed % static_cast<std::uint64_t>(c.script.titles));
+         auto start = Clock::now();
+         HttpReply reply = co_await c.visitor.connection().send(call);
+         auto end = Clock::now();
+         if (reply.status != 200)
+             throw ClickFailed("title page " + call.target + " answered " +
+                               std::to_string(reply.status));
+         if (!reply.setCookie.empty())
+             throw ClickFailed("title page " + call.target + " set a cookie");
+         c.recorder.add("title-page", millisecondsBetween(start, end));
+     }},
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ struct ClickScript {
     int readerBase = 100;
     // The page nginx serves: its path on the static server.
     std::string staticPath = "/catalogue.html";
+    // Titles of the catalogue: the title-page plan asks for ids 1 to this.
+    int titles = 100000;
 };
 
 // The click plan's kind does not exist on the catalogue page yet (the
@@ -48,7 +50,7 @@ struct ClickPlan {
 
 // The plans by name: open, search-common, search-rare, search-all,
 // page-forward, page-inside, page-size, end, details, login, reserve,
-// static. Throws std::invalid_argument for an unknown name.
+// static, title-page. Throws std::invalid_argument for an unknown name.
 const ClickPlan& clickPlan(const std::string& name);
 std::vector<std::string> clickPlanNames();
 

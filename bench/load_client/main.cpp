@@ -4,7 +4,7 @@
 //   catalogue_load clicks --port P --plans search-common,page-inside
 //                  --visitors 1,16,64 --seconds 4 [--max-rounds N] [--think-ms N]
 //                  [--server-pid PID]
-//                  [--common-term T] [--rare-term T] [--reader-base N]
+//                  [--common-term T] [--rare-term T] [--reader-base N] [--titles N]
 //   catalogue_load static --port P --path /catalogue.html --visitors 1,16,64
 //                  --seconds 4
 //   catalogue_load sessions --port P --server-pid PID --counts 1,100,1000
@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "usage: catalogue_load clicks|static|sessions|list-memory|snapshot --port P [options]\n"
     "  clicks      --plans NAME,... --visitors N,... --seconds S [--max-rounds N]\n"
     "              [--think-ms N] [--server-pid PID]\n"
-    "              [--common-term T] [--rare-term T] [--reader-base N]\n"
+    "              [--common-term T] [--rare-term T] [--reader-base N] [--titles N]\n"
     "  static      --path PATH --visitors N,... --seconds S\n"
     "  sessions    --server-pid PID --counts N,...\n"
     "  list-memory --server-pid PID [--rounds N]\n"
@@ -146,6 +146,7 @@ int runClicks(const Options& options, bool staticPage) {
     script.commonTerm = options.text("common-term", script.commonTerm);
     script.rareTerm = options.text("rare-term", script.rareTerm);
     script.readerBase = options.number("reader-base", script.readerBase);
+    script.titles = options.number("titles", script.titles);
     std::vector<std::string> plans{"static"};
     if (staticPage)
         script.staticPath = options.text("path");

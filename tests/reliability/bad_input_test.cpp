@@ -55,7 +55,8 @@ TEST_F(BadInput, MalformedRequestsGetAClearAnswerWithoutInternals) {
         {"path out of the asset folder", "GET /assets/../../../etc/passwd " + close + "\r\n",
          "404"},
         {"picture of a page that does not exist", "GET /img/99/IWImage1 " + close + "\r\n", "404"},
-        {"title address that is no number", "GET /titel/1%27%20OR%201=1 " + close + "\r\n", "303"},
+        // Without a session it is the public title page's 404.
+        {"title address that is no number", "GET /titel/1%27%20OR%201=1 " + close + "\r\n", "404"},
     };
     for (const Case& c : cases) {
         std::string answer = sendRaw(product.port(), c.request);

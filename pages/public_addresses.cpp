@@ -1,0 +1,175 @@
+#include "pages/public_addresses.h"
+
+#include <memory>
+
+#include "data/catalogue_snapshot.h"
+#include "pages/catalogue_index_use.h"
+#include "pages/cover_cache.h"
+#include "pages/public_titles.h"
+#include "pages/search_address.h"
+#include "pages/search_engines.h"
+#include "pages/title_address.h"
+#include "pages/title_page.h"
+#include "server/server_controller.h"
+#include "web/busy_page.h"
+#include "web/content_hash.h"
+#include "web/page_driver.h"
+#include "web/server.h"
+
+namespace pages {
+namespace {
+
+constexpr std::string_view kUnreachable =
+    "Der Katalog ist gerade nicht erreichbar. Bitte versuchen Sie es sp\u00e4ter noch einmal.";
+
+// The connections the public addresses share: one for each of their
+// workers, and one more for a sitemap read from the database.
+constexpr std::size_t kConnections = 3;
+
+std::string_view pathOf(const web::HttpRequest& request) {
+    std::string_view target = request.target;
+    return target.substr(0, target.find('?'));
+}
+
+bool browserHolds(const web::HttpRequest& request, const std::string& etag) {
+    return request.ifNoneMatch == "*" || request.ifNoneMatch.find(etag) != std::string::npos;
+}
+
+// A public answer that browsers and proxies may keep for five minutes and
+// then ask again with its validator; 304 when the browser's copy is current.
+web::HttpResponse validated(const web::HttpRequest& request, std::string etag,
+                            std::string contentType, std::string body) {
+    web::HttpResponse response;
+    response.setHeader("Cache-Control", "public, max-age=300");
+    response.setHeader("ETag", etag);
+    if (browserHolds(request, etag)) {
+        response.status = 304;
+        return response;
+    }
+    response.setHeader("Content-Type", std::move(contentType));
+    response.body = std::move(body);
+    return response;
+}
+
+void logError(const std::string& what, const std::exception& error) {
+    if (server::TIWServerController* controller = server::CurrentServerController())
+        controller->DebugLog(what + ": " + error.what());
+}
+
+web::HttpResponse unknownTitle() {
+    web::HttpResponse response;
+    response.status = 404;
+    response.setHeader("Content-Type", "text/html; charset=utf-8");
+    response.setHeader("Cache-Control", "no-store");
+    response.body = unknownTitlePageHtml();
+    return response;
+}
+
+web::HttpResponse titleAnswer(PublicTitles& titles, const web::HostNames& names,
+                              const web::HttpRequest& request) {
+    std::optional<std::int32_t> id = titleIdOf(pathOf(request).substr(kTitleAddressPrefix.size()));
+    if (!id) return unknownTitle();
+    std::optional<PublicTitle> title;
+    try {
+        title = titles.title(*id);
+    } catch (const std::exception& error) {
+        logError("Titelseite " + std::to_string(*id), error);
+        return web::busyPage(kUnreachable, std::chrono::seconds(30));
+    }
+    if (!title) return unknownTitle();
+    // The page is made from the title's data, its captions and the site's
+    // address: its hash is the validator of all three.
+    std::string body = titlePageHtml(*title, siteOrigin(request, names));
+    std::string etag = "\"" + web::contentHash(body) + "\"";
+    return validated(request, std::move(etag), "text/html; charset=utf-8", std::move(body));
+}
+
+web::HttpResponse coverAnswer(PublicTitles& titles, const web::HttpRequest& request) {
+    std::optional<std::int32_t> id = titleIdOf(pathOf(request).substr(kCoverAddressPrefix.size()));
+    if (!id) return web::plainResponse(404, "Not Found");
+    std::optional<std::string> bytes;
+    try {
+        bytes = titles.coverBytes(*id);
+    } catch (const std::exception& error) {
+        logError("Titelbild " + std::to_string(*id), error);
+        return web::busyPage(kUnreachable, std::chrono::seconds(30));
+    }
+    if (!bytes) return web::plainResponse(404, "Not Found");
+    std::string key = CoverCache::keyOf(*bytes);
+    std::string etag = "\"" + key + "\"";
+    if (browserHolds(request, etag)) return validated(request, etag, {}, {});
+    // The same checks and the same scaled JPEG as the details page's cover.
+    CoverCache::Picture picture = coverCache().picture(key, *bytes);
+    if (!picture) return web::plainResponse(404, "Not Found");
+    return validated(request, std::move(etag), "image/jpeg", *picture);
+}
+
+web::HttpResponse sitemapRequest(PublicTitles& titles, const web::HostNames& names,
+                                 const web::HttpRequest& request) {
+    std::string origin = siteOrigin(request, names);
+    // The protocol wants absolute addresses.
+    if (origin.empty()) return web::plainResponse(421, "Misdirected Request");
+    SitemapTitles listed;
+    // The catalogue index holds every id in order; until it has loaded,
+    // the database gives them, a file's worth at a time.
+    if (std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshot()) {
+        listed.count = static_cast<std::int64_t>(snapshot->size());
+        listed.forEach = [snapshot](std::int64_t first, std::int64_t count,
+                                    const std::function<void(std::int32_t)>& each) {
+            const std::vector<std::int32_t>& ids = snapshot->ids();
+            auto begin = static_cast<std::size_t>(std::max<std::int64_t>(0, first));
+            auto end = std::min(ids.size(), begin + static_cast<std::size_t>(count));
+            for (std::size_t i = begin; i < end; ++i) each(ids[i]);
+        };
+        return sitemapAnswer(pathOf(request), origin, listed);
+    }
+    try {
+        listed.count = titles.titleCount();
+        listed.forEach = [&titles](std::int64_t first, std::int64_t count,
+                                   const std::function<void(std::int32_t)>& each) {
+            titles.forEachTitleId(first, count, each);
+        };
+        return sitemapAnswer(pathOf(request), origin, listed);
+    } catch (const std::exception& error) {
+        logError("Sitemap", error);
+        return web::busyPage(kUnreachable, std::chrono::seconds(30));
+    }
+}
+
+}  // namespace
+
+void addPublicAddresses(web::Server& server, const server::TIWServerController& controller) {
+    PublicDatabase database{controller.DBName(),
+                            controller.HostName(),
+                            controller.DBUser(),
+                            controller.DBPassword(),
+                            std::chrono::seconds(controller.ConnectTimeout()),
+                            std::chrono::seconds(controller.StatementTimeout()),
+                            controller.ReaderNamesShown() == server::ReaderNames::All};
+    auto titles = std::make_shared<PublicTitles>(std::move(database), kConnections);
+    web::HostNames names = controller.HostNames();
+
+    server.addPublicRoute(
+        std::string(kTitleAddressPrefix),
+        [titles, names](const web::HttpRequest& request) {
+            return titleAnswer(*titles, names, request);
+        },
+        std::string(kOpenInCatalogueFlag));
+    server.addPublicRoute(
+        std::string(kCoverAddressPrefix),
+        [titles](const web::HttpRequest& request) { return coverAnswer(*titles, request); });
+    server.addPublicRoute("/sitemap", [titles, names](const web::HttpRequest& request) {
+        return sitemapRequest(*titles, names, request);
+    });
+    server.addPlainRoute("/robots.txt", [names](const web::HttpRequest& request) {
+        return robotsAnswer(siteOrigin(request, names));
+    });
+    server.addPlainRoute("/opensearch.xml", [names](const web::HttpRequest& request) {
+        if (!names.allows(request.host)) return web::plainResponse(421, "Misdirected Request");
+        return openSearchAnswer(siteOrigin(request, names));
+    });
+    server.addPageRouteWithQuery(std::string(kSearchAddress), openSearchAddress);
+    web::PageDriver::setSearchDescription("/opensearch.xml", "Tamrix WEB-OPAC");
+}
+
+}  // namespace pages

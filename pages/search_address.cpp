@@ -1,0 +1,24 @@
+#include "pages/search_address.h"
+
+#include "pages/main_unit.h"
+#include "web/edit.h"
+#include "web/form_values.h"
+#include "web/session.h"
+
+namespace pages {
+
+void openSearchAddress(web::Session& session, std::string_view rest) {
+    auto* catalogue = dynamic_cast<TfrmBuchliste*>(session.backToMainForm());
+    if (!catalogue || rest.empty() || rest.front() != '?') return;
+    std::string term;
+    try {
+        term = web::FormValues::parse(rest.substr(1)).get("begriff");
+    } catch (const web::BadRequest&) {
+        return;
+    }
+    if (term.empty()) return;
+    catalogue->edFilter->setText(term);
+    catalogue->btnFilterClick();
+}
+
+}  // namespace pages

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "web/host_names.h"
+#include "web/http_message.h"
+
+// What search engines and browsers read of the catalogue: robots.txt, the
+// sitemaps of every title address and the OpenSearch description.
+namespace pages {
+
+// The sitemap protocol's limit of addresses per file.
+inline constexpr std::size_t kSitemapAddressesPerFile = 50000;
+
+// "https://host[:port]" of the request, for absolute addresses: only for a
+// Host that the host names allow and that is a plain host name or address
+// with an optional port; empty otherwise (the addresses stay relative).
+std::string siteOrigin(const web::HttpRequest& request, const web::HostNames& names);
+
+// Title pages and covers allowed, everything else (the session pages, and
+// the title address that opens a session) disallowed; the sitemap named
+// when there is an origin.
+web::HttpResponse robotsAnswer(std::string_view origin);
+
+// The OpenSearch description: the catalogue's title search as
+// <origin>/suche?begriff={searchTerms}.
+web::HttpResponse openSearchAnswer(std::string_view origin);
+
+// The titles a sitemap lists, in ascending id order.
+struct SitemapTitles {
+    std::int64_t count = 0;
+    // Calls each with the ids from place first (0 for the first), at most
+    // count of them.
+    std::function<void(std::int64_t first, std::int64_t count,
+                       const std::function<void(std::int32_t)>& each)>
+        forEach;
+};
+
+// /sitemap.xml and /sitemap-<n>.xml: with at most perFile titles one list
+// of every title address; with more, /sitemap.xml is an index of the files
+// /sitemap-1.xml… of perFile addresses each. 404 for any other path and
+// for a file beyond the last.
+web::HttpResponse sitemapAnswer(std::string_view path, std::string_view origin,
+                                const SitemapTitles& titles,
+                                std::size_t perFile = kSitemapAddressesPerFile);
+
+}  // namespace pages

@@ -1,0 +1,246 @@
+// The addresses the catalogue shows to the world outside a session, through
+// the real program: the public title page for visitors without a session
+// and for links from other sites, its cover, robots.txt, the sitemap, the
+// OpenSearch description and the search address.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include "tests/reliability/product_test.h"
+
+namespace reliability {
+namespace {
+
+constexpr int kHostileTitle = 10;  // lent to Anna, with a cover
+constexpr int kPlainTitle = 11;    // no cover
+const std::string kHostile = "B\u00f6se \"<>&' </script><script>alert(1)</script>";
+const std::string kBorrower = "Sch\u00e4fer, Anna";
+
+std::filesystem::path preparedCatalogue(const testsupport::TempFolder& folder) {
+    std::filesystem::path path = folder / "public.fdb";
+    std::filesystem::copy_file(demoCatalogue(), path);
+    std::string hostile = kHostile;
+    for (std::size_t at = hostile.find('\''); at != std::string::npos;
+         at = hostile.find('\'', at + 2))
+        hostile.insert(at, "'");
+    runIsql(path, DatabasePath::Embedded,
+            "update books set title = '" + hostile +
+                "', readerid = (select id from readers where username = 'anna'), "
+                "date_out = current_date, imageid = (select min(id) from images) where id = " +
+                std::to_string(kHostileTitle) +
+                ";\nupdate books set imageid = null, title = 'Des M\u00fcllers O''Neill' "
+                "where id = " +
+                std::to_string(kPlainTitle) + ";\ncommit;\n");
+    return path;
+}
+
+int titleCount(const std::filesystem::path& catalogue) {
+    std::string out = runIsql(catalogue, DatabasePath::Embedded,
+                              "set heading off;\nselect count(*) from books;\n");
+    return std::stoi(out.substr(out.find_first_of("0123456789")));
+}
+
+bool validXml(const std::string& text) {
+    testsupport::TempFolder folder;
+    std::filesystem::path file = folder / "answer.xml";
+    testsupport::writeFile(file, text);
+    return std::system(("xmllint --noout " + file.string() + " 2>/dev/null").c_str()) == 0;
+}
+
+const std::string kCrossSite = "Sec-Fetch-Site: cross-site\r\n";
+
+class PublicAddresses : public testing::Test {
+  protected:
+    // Two sessions at most: a public answer that started a session would
+    // leave no room for the visitors who come afterwards.
+    PublicAddresses()
+        : product(
+              {.networkSettings = "MaxSessions=2\r\n", .catalogue = preparedCatalogue(folder)}) {}
+    void SetUp() override { ASSERT_TRUE(product.serving()) << product.output(); }
+
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(product.port()); }
+
+    testsupport::TempFolder folder;
+    ProductInstance product;
+};
+
+TEST_F(PublicAddresses, TitlePageWithoutSessionShowsTheTitleEscapedAndStartsNoSession) {
+    HttpVisitor crawler(product.port());
+    HttpAnswer page = crawler.request("GET", "/titel/" + std::to_string(kHostileTitle));
+    ASSERT_EQ(page.status, 200) << page.body;
+    EXPECT_EQ(page.header("set-cookie"), "");
+    EXPECT_EQ(page.header("cache-control"), "public, max-age=300");
+    EXPECT_NE(page.header("content-security-policy"), "");
+    const std::string& html = page.body;
+
+    // Text, attribute and JSON inside <script>: one closing tag only, and the
+    // title's own tags never reach the markup.
+    EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(html.find("</script>"), html.rfind("</script>"));
+    EXPECT_NE(html.find("<title>B\u00f6se \"&lt;&gt;&amp;' &lt;/script&gt;"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("property=\"og:title\" content=\"B\u00f6se &quot;&lt;&gt;&amp;&#39; "),
+              std::string::npos);
+    EXPECT_NE(html.find("\"name\":\"B\u00f6se \\\"\\u003c\\u003e\\u0026' \\u003c/script\\u003e"),
+              std::string::npos);
+    EXPECT_NE(html.find("\"@type\":\"Book\""), std::string::npos);
+    EXPECT_NE(html.find("<meta name=\"description\" content=\""), std::string::npos);
+    EXPECT_NE(html.find("property=\"og:image\" content=\"" + origin() + "/umschlag/10\""),
+              std::string::npos);
+    // The details page's captions, the free-text captions from the settings
+    // table, and nobody's borrower name.
+    for (const char* caption :
+         {"Titel", "Autor", "ISBN", "Verlag", "Klappentext", "ausgeliehen an:"})
+        EXPECT_NE(html.find(std::string("<dt>") + caption + "</dt>"), std::string::npos) << caption;
+    EXPECT_EQ(html.find("<dt>Freitext1</dt>"), std::string::npos);
+    EXPECT_EQ(html.find(kBorrower), std::string::npos);
+    EXPECT_NE(html.find("einen Leser"), std::string::npos);
+    EXPECT_NE(html.find("href=\"/titel/10?katalog=1\">Im Katalog \u00f6ffnen</a>"),
+              std::string::npos);
+
+    std::string etag = page.header("etag");
+    ASSERT_FALSE(etag.empty());
+    HttpAnswer again =
+        crawler.request("GET", "/titel/10", {}, {}, "If-None-Match: " + etag + "\r\n");
+    EXPECT_EQ(again.status, 304);
+    EXPECT_EQ(again.body, "");
+
+    HttpAnswer cover = crawler.request("GET", "/umschlag/10");
+    ASSERT_EQ(cover.status, 200);
+    EXPECT_EQ(cover.header("content-type"), "image/jpeg");
+    EXPECT_EQ(cover.body.substr(0, 2), "\xff\xd8");
+    EXPECT_EQ(crawler
+                  .request("GET", "/umschlag/10", {}, {},
+                           "If-None-Match: " + cover.header("etag") + "\r\n")
+                  .status,
+              304);
+    EXPECT_EQ(crawler.request("GET", "/umschlag/11").status, 404);
+
+    // Many more, and a crawler's cookie of no session: still no session
+    // was started, so both that this catalogue holds are free for visitors.
+    crawler.setCookie("sid=0123456789abcdef0123456789abcdef");
+    for (int id = 1; id <= 20; ++id)
+        ASSERT_EQ(crawler.request("GET", "/titel/" + std::to_string(id)).status, 200) << id;
+    HttpVisitor visitor(product.port()), secondVisitor(product.port());
+    EXPECT_EQ(visitor.loadPage().status, 200);
+    EXPECT_EQ(secondVisitor.loadPage().status, 200);
+    HttpVisitor nextVisitor(product.port());
+    EXPECT_EQ(nextVisitor.loadPage().status, 503) << "the session limit holds";
+}
+
+TEST_F(PublicAddresses, UnknownAndMalformedTitleAddressesGetTheGerman404) {
+    HttpVisitor crawler(product.port());
+    for (const char* address : {"/titel/0", "/titel/abc", "/titel/99999999", "/titel/-3",
+                                "/titel/1%27%20OR%201=1", "/titel/5/x", "/titel/"}) {
+        HttpAnswer answer = crawler.request("GET", address);
+        EXPECT_EQ(answer.status, 404) << address;
+        EXPECT_NE(answer.body.find("Titel nicht gefunden"), std::string::npos) << address;
+        EXPECT_NE(answer.body.find("<a href=\"/\">"), std::string::npos) << address;
+        EXPECT_EQ(answer.header("set-cookie"), "") << address;
+    }
+    EXPECT_EQ(crawler.request("GET", "/umschlag/x").status, 404);
+    EXPECT_EQ(
+        crawler.request("POST", "/titel/1", "a=b", "application/x-www-form-urlencoded").status,
+        405);
+}
+
+TEST_F(PublicAddresses, OpeningInTheCatalogueStartsASessionWithTheDetailsPage) {
+    HttpVisitor visitor(product.port());
+    HttpAnswer open = visitor.request("GET", "/titel/11?katalog=1");
+    EXPECT_EQ(open.status, 303);
+    EXPECT_NE(open.header("set-cookie"), "");
+    visitor.loadPage();
+    EXPECT_NE(visitor.html().find("IWDBEdit1"), std::string::npos) << "the details page";
+    EXPECT_NE(visitor.html().find("M\u00fcllers O"), std::string::npos);
+    // With the session, the title address is the session's again.
+    EXPECT_EQ(visitor.request("GET", "/titel/10").status, 303);
+}
+
+TEST_F(PublicAddresses, AnotherSiteNeverChangesTheSessionNorLosesTheReaderDataPage) {
+    HttpVisitor reader(product.port());
+    reader.loadPage();
+    reader.click("btnLogin", {{"edName", "anna"}, {"edPasswort", "anna123"}});
+    reader.click("IWLink1");
+    ASSERT_NE(reader.html().find("btnSave"), std::string::npos) << "the reader data page";
+
+    // A link on another site to a title: the public page, even for the
+    // borrower herself (it is the same for everyone), and no cookie.
+    HttpAnswer title = reader.request("GET", "/titel/10", {}, {}, kCrossSite);
+    EXPECT_EQ(title.status, 200);
+    EXPECT_EQ(title.header("set-cookie"), "");
+    EXPECT_EQ(title.body.find(kBorrower), std::string::npos);
+    // Another site's search form and its link into the catalogue: a page
+    // that only offers to go on.
+    for (const char* address : {"/suche?begriff=test", "/titel/10?katalog=1"}) {
+        HttpAnswer answer = reader.request("GET", address, {}, {}, kCrossSite);
+        EXPECT_EQ(answer.status, 200) << address;
+        EXPECT_NE(answer.body.find("Weiter zum Katalog"), std::string::npos) << address;
+    }
+    reader.loadPage();
+    EXPECT_NE(reader.html().find("btnSave"), std::string::npos)
+        << "the reader data page is still open";
+}
+
+TEST_F(PublicAddresses, RobotsSitemapAndOpenSearch) {
+    HttpVisitor crawler(product.port());
+    HttpAnswer robots = crawler.request("GET", "/robots.txt");
+    ASSERT_EQ(robots.status, 200);
+    EXPECT_NE(robots.body.find("Allow: /titel/\n"), std::string::npos);
+    EXPECT_NE(robots.body.find("Disallow: /\n"), std::string::npos);
+    EXPECT_NE(robots.body.find("Sitemap: " + origin() + "/sitemap.xml\n"), std::string::npos);
+
+    HttpAnswer sitemap = crawler.request("GET", "/sitemap.xml");
+    ASSERT_EQ(sitemap.status, 200);
+    EXPECT_TRUE(validXml(sitemap.body)) << sitemap.body.substr(0, 500);
+    EXPECT_NE(sitemap.body.find("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"),
+              std::string::npos);
+    std::set<int> listed;
+    std::string loc = "<loc>" + origin() + "/titel/";
+    int entries = 0;
+    for (auto at = sitemap.body.find(loc); at != std::string::npos;
+         at = sitemap.body.find(loc, at + 1), ++entries)
+        listed.insert(std::stoi(sitemap.body.substr(at + loc.size())));
+    int titles = titleCount(demoCatalogue());
+    EXPECT_EQ(entries, titles);
+    EXPECT_EQ(static_cast<int>(listed.size()), titles) << "every title exactly once";
+    EXPECT_EQ(crawler.request("GET", "/sitemap-1.xml").status, 404) << "one file only";
+
+    HttpAnswer search = crawler.request("GET", "/opensearch.xml");
+    ASSERT_EQ(search.status, 200);
+    EXPECT_TRUE(validXml(search.body)) << search.body;
+    EXPECT_NE(search.body.find("<ShortName>Tamrix WEB-OPAC</ShortName>"), std::string::npos);
+    EXPECT_NE(search.body.find("template=\"" + origin() + "/suche?begriff={searchTerms}\""),
+              std::string::npos);
+
+    HttpVisitor visitor(product.port());
+    visitor.loadPage();
+    EXPECT_NE(
+        visitor.html().find("<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
+                            "href=\"/opensearch.xml\""),
+        std::string::npos);
+}
+
+TEST_F(PublicAddresses, SearchAddressRunsTheTitleSearchWithTheTermBound) {
+    HttpVisitor visitor(product.port());
+    // "müllers o'neill": an umlaut, a blank as "+" and an apostrophe that a
+    // spliced statement would choke on.
+    HttpAnswer search = visitor.request("GET", "/suche?begriff=m%C3%BCllers+o%27neill");
+    EXPECT_EQ(search.status, 303);
+    EXPECT_EQ(search.header("location"), "/");
+    visitor.loadPage();
+    EXPECT_TRUE(visitor.messages().empty()) << visitor.messages().front();
+    EXPECT_EQ(inputValue(visitor.html(), "edFilter"), "m\u00fcllers o'neill");
+    EXPECT_NE(visitor.html().find("Des M\u00fcllers O"), std::string::npos) << "the title found";
+    EXPECT_NE(testsupport::readFile(product.debugLog()).find("btnFilterClick ende"),
+              std::string::npos);
+
+    // Not UTF-8: the catalogue page, and no search.
+    HttpVisitor other(product.port());
+    other.request("GET", "/suche?begriff=%FF%FE");
+    EXPECT_EQ(other.loadPage().status, 200);
+    EXPECT_EQ(inputValue(other.html(), "edFilter"), "");
+}
+
+}  // namespace
+}  // namespace reliability
