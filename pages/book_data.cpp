@@ -61,18 +61,8 @@ void TfrmBookdata::createControls() {
     IWRegion6 = band.IWRegion6;
     IWImage1 = band.IWImage1;
 
-    IWRegion2 = add<web::Region>("IWRegion2");
-    IWRegion2->setAlign(Align::Bottom);
-    IWRegion2->setHeight(32);
-    IWRegion2->setNarrowOrder(2);
-    IWRegion2->setColor("gainsboro");
-    IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
-    IWButton1->setBounds(278, 4, 75, 25);
-    IWButton1->onClick(this, &TfrmBookdata::IWButton1Click);
-
     IWRegion3 = add<web::Region>("IWRegion3");
     IWRegion3->setAlign(Align::Client);
-    IWRegion3->setNarrowOrder(1);
     IWRegion3->setColor("gainsboro");
 
     // The frames first, so that what stands within them is drawn on top.
@@ -127,6 +117,16 @@ void TfrmBookdata::createControls() {
     IWDBEdit13->setBounds(442, 319, 170, 21);
     IWDBEdit13->setReadOnly(true);
     IWDBEdit13->bind(DSBookData, "DATE_OUT");
+
+    // The way back comes last in reading order; its band stays at the
+    // bottom of the placed layout.
+    IWRegion2 = add<web::Region>("IWRegion2");
+    IWRegion2->setAlign(Align::Bottom);
+    IWRegion2->setHeight(32);
+    IWRegion2->setColor("gainsboro");
+    IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
+    IWButton1->setBounds(278, 4, 75, 25);
+    IWButton1->onClick(this, &TfrmBookdata::IWButton1Click);
 }
 
 web::Label* TfrmBookdata::addField(const char* label, const char* caption, int labelTop,

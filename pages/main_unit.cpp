@@ -97,17 +97,17 @@ void TfrmBuchliste::createControls() {
     // that only narrow screens show above the entry; elsewhere it names the
     // entry for screen readers, and the hint names it as a tooltip. It is
     // added first so that it stands before its entry.
-    auto labelFor = [](web::Container& parent, const char* name, const char* caption,
-                       int narrowOrder) {
+    auto labelFor = [](web::Container& parent, const char* name, const char* caption) {
         auto* label = parent.add<web::Label>(name, caption);
         label->setNarrowOnly(true);
-        label->setNarrowOrder(narrowOrder);
         return label;
     };
 
-    // On narrow screens the band holds, one below the other: the logo, the
-    // search, the login, the actions, then the free clause.
-    web::Label* filterLabel = labelFor(*IWRegion1, "lblFilter", "Suchbegriff", 0);
+    // The controls are added in reading order, which narrow screens show
+    // one below the other and the keyboard follows at every width: the logo,
+    // the search, the login, the actions, the free clause, the list, the
+    // paging. The placed layout does not depend on it.
+    web::Label* filterLabel = labelFor(*IWRegion1, "lblFilter", "Suchbegriff");
     edFilter = IWRegion1->add<web::Edit>("edFilter");
     edFilter->setBounds(139, 14, 303, 21);
     edFilter->setHint("Suchbegriff");
@@ -115,42 +115,11 @@ void TfrmBuchliste::createControls() {
     btnFilter = IWRegion1->add<web::Button>("btnFilter", "Filtern \u00fcber Suchbegriff im Titel");
     btnFilter->setBounds(446, 15, 238, 25);
     btnFilter->onClick(this, &TfrmBuchliste::btnFilterClick);
-    web::Label* memoLabel = labelFor(*IWRegion1, "lblMemo", "Filterbedingung", 3);
-    IWMemo1 = IWRegion1->add<web::Memo>("IWMemo1");
-    IWMemo1->setBounds(139, 48, 383, 91);
-    IWMemo1->setScrollBars(true, false);
-    IWMemo1->setHint("Filterbedingung");
-    IWMemo1->setNarrowOrder(3);
-    memoLabel->setFocusControl(IWMemo1);
-    bntSQL = IWRegion1->add<web::Button>("bntSQL", "SQL ausf\u00fchren");
-    bntSQL->setBounds(528, 52, 154, 25);
-    bntSQL->setNarrowOrder(3);
-    bntSQL->onClick(this, &TfrmBuchliste::bntSQLClick);
-    btnBookDetails = IWRegion1->add<web::Button>("btnBookDetails", "Detailansicht Titel");
-    btnBookDetails->setBounds(530, 83, 154, 25);
-    btnBookDetails->onClick(this, &TfrmBuchliste::btnBookDetailsClick);
-    btnBookDetails->setNarrowOrder(2);
-    btnMyReserved = IWRegion1->add<web::Button>("btnMyReserved", "Meine Reservierungen");
-    btnMyReserved->setBounds(699, 52, 154, 25);
-    btnMyReserved->setAnchorRight(true);
-    btnMyReserved->onClick(this, &TfrmBuchliste::btnMyReservedClick);
-    btnMyReserved->setNarrowOrder(2);
-    btnReserve = IWRegion1->add<web::Button>("btnReserve", "reservieren");
-    btnReserve->setBounds(699, 83, 154, 25);
-    btnReserve->setAnchorRight(true);
-    btnReserve->onClick(this, &TfrmBuchliste::btnReserveClick);
-    btnReserve->setNarrowOrder(2);
-    btnDelReserve = IWRegion1->add<web::Button>("btnDelReserve", "Reservierung l\u00f6schen");
-    btnDelReserve->setBounds(699, 114, 154, 25);
-    btnDelReserve->setAnchorRight(true);
-    btnDelReserve->onClick(this, &TfrmBuchliste::btnDelReserveClick);
-    btnDelReserve->setNarrowOrder(2);
 
     IWRegion4 = IWRegion1->add<web::Region>("IWRegion4");
     IWRegion4->setAlign(Align::Right);
     IWRegion4->setBounds(870, 1, 141, 143);
     IWRegion4->setColor("gainsboro");
-    IWRegion4->setNarrowOrder(1);
     lblName = IWRegion4->add<web::Label>("lblName", "Benutzername");
     lblName->setBounds(12, 2, 90, 16);
     lblName->setHint("Name");
@@ -173,46 +142,34 @@ void TfrmBuchliste::createControls() {
     IWLink1->setEnabled(false);
     IWLink1->onClick(this, &TfrmBuchliste::IWLink1Click);
 
-    IWRegion3 = add<web::Region>("IWRegion3");
-    IWRegion3->setAlign(Align::Bottom);
-    IWRegion3->setHeight(43);
-    IWRegion3->setColor("gainsboro");
-    IWRegion3->setNarrowOrder(2);
-    web::Label* linesLabel = labelFor(*IWRegion3, "lblLines", "Zeilen pro Seite", 0);
-    iwComboLines = IWRegion3->add<web::ComboBox>("iwComboLines");
-    linesLabel->setFocusControl(iwComboLines);
-    iwComboLines->setBounds(7, 8, 88, 26);
-    iwComboLines->setHint("Zeilen pro Seite");
-    iwComboLines->setItems({"10", "20", "50", "100", "250", "500", "1000"});
-    iwComboLines->setItemIndex(1);
-    iwComboLines->onChange(this, &TfrmBuchliste::iwComboLinesChange);
-    struct Move {
-        web::Button*& button;
-        const char* name;
-        const char* caption;
-        int left;
-        int width;
-        void (TfrmBuchliste::*handler)();
-    };
-    const Move moves[] = {
-        {btnStart, "btnStart", "|<", 100, 45, &TfrmBuchliste::btnStartClick},
-        {btnBack50, "btnBack50", "<< 100", 150, 55, &TfrmBuchliste::btnBack50Click},
-        {btnBack10, "btnBack10", "< 20", 210, 45, &TfrmBuchliste::btnBack10Click},
-        {btnBack, "btnBack", "< 1", 260, 45, &TfrmBuchliste::btnBackClick},
-        {btnNext, "btnNext", "1 >", 310, 45, &TfrmBuchliste::btnNextClick},
-        {btnNext10, "btnNext10", "20 >", 360, 45, &TfrmBuchliste::btnNext10Click},
-        {btnNext50, "btnNext50", "100 >>", 411, 55, &TfrmBuchliste::btnNext50Click},
-        {btnEnd, "btnEnd", ">|", 470, 45, &TfrmBuchliste::btnEndClick},
-    };
-    for (const Move& move : moves) {
-        move.button = IWRegion3->add<web::Button>(move.name, move.caption);
-        move.button->setBounds(move.left, 8, move.width, 26);
-        move.button->onClick(this, move.handler);
-    }
+    btnBookDetails = IWRegion1->add<web::Button>("btnBookDetails", "Detailansicht Titel");
+    btnBookDetails->setBounds(530, 83, 154, 25);
+    btnBookDetails->onClick(this, &TfrmBuchliste::btnBookDetailsClick);
+    btnMyReserved = IWRegion1->add<web::Button>("btnMyReserved", "Meine Reservierungen");
+    btnMyReserved->setBounds(699, 52, 154, 25);
+    btnMyReserved->setAnchorRight(true);
+    btnMyReserved->onClick(this, &TfrmBuchliste::btnMyReservedClick);
+    btnReserve = IWRegion1->add<web::Button>("btnReserve", "reservieren");
+    btnReserve->setBounds(699, 83, 154, 25);
+    btnReserve->setAnchorRight(true);
+    btnReserve->onClick(this, &TfrmBuchliste::btnReserveClick);
+    btnDelReserve = IWRegion1->add<web::Button>("btnDelReserve", "Reservierung l\u00f6schen");
+    btnDelReserve->setBounds(699, 114, 154, 25);
+    btnDelReserve->setAnchorRight(true);
+    btnDelReserve->onClick(this, &TfrmBuchliste::btnDelReserveClick);
+
+    web::Label* memoLabel = labelFor(*IWRegion1, "lblMemo", "Filterbedingung");
+    IWMemo1 = IWRegion1->add<web::Memo>("IWMemo1");
+    IWMemo1->setBounds(139, 48, 383, 91);
+    IWMemo1->setScrollBars(true, false);
+    IWMemo1->setHint("Filterbedingung");
+    memoLabel->setFocusControl(IWMemo1);
+    bntSQL = IWRegion1->add<web::Button>("bntSQL", "SQL ausf\u00fchren");
+    bntSQL->setBounds(528, 52, 154, 25);
+    bntSQL->onClick(this, &TfrmBuchliste::bntSQLClick);
 
     IWDBGrid1 = add<web::DataGrid>("IWDBGrid1");
     IWDBGrid1->setAlign(Align::Client);
-    IWDBGrid1->setNarrowOrder(1);
     IWDBGrid1->setBounds(0, 145, 1012, 371);
     IWDBGrid1->setCaption("Ergebnisliste");
     IWDBGrid1->setBorder(1);
@@ -247,6 +204,42 @@ void TfrmBuchliste::createControls() {
     IWDBGrid1->addColumn("FREETEXT1", "FREETEXT1");
     IWDBGrid1->addColumn("FREETEXT2", "FREETEXT2");
     IWDBGrid1->addColumn("FREETEXT3", "FREETEXT3");
+
+    IWRegion3 = add<web::Region>("IWRegion3");
+    IWRegion3->setAlign(Align::Bottom);
+    IWRegion3->setHeight(43);
+    IWRegion3->setColor("gainsboro");
+    web::Label* linesLabel = labelFor(*IWRegion3, "lblLines", "Zeilen pro Seite");
+    iwComboLines = IWRegion3->add<web::ComboBox>("iwComboLines");
+    linesLabel->setFocusControl(iwComboLines);
+    iwComboLines->setBounds(7, 8, 88, 26);
+    iwComboLines->setHint("Zeilen pro Seite");
+    iwComboLines->setItems({"10", "20", "50", "100", "250", "500", "1000"});
+    iwComboLines->setItemIndex(1);
+    iwComboLines->onChange(this, &TfrmBuchliste::iwComboLinesChange);
+    struct Move {
+        web::Button*& button;
+        const char* name;
+        const char* caption;
+        int left;
+        int width;
+        void (TfrmBuchliste::*handler)();
+    };
+    const Move moves[] = {
+        {btnStart, "btnStart", "|<", 100, 45, &TfrmBuchliste::btnStartClick},
+        {btnBack50, "btnBack50", "<< 100", 150, 55, &TfrmBuchliste::btnBack50Click},
+        {btnBack10, "btnBack10", "< 20", 210, 45, &TfrmBuchliste::btnBack10Click},
+        {btnBack, "btnBack", "< 1", 260, 45, &TfrmBuchliste::btnBackClick},
+        {btnNext, "btnNext", "1 >", 310, 45, &TfrmBuchliste::btnNextClick},
+        {btnNext10, "btnNext10", "20 >", 360, 45, &TfrmBuchliste::btnNext10Click},
+        {btnNext50, "btnNext50", "100 >>", 411, 55, &TfrmBuchliste::btnNext50Click},
+        {btnEnd, "btnEnd", ">|", 470, 45, &TfrmBuchliste::btnEndClick},
+    };
+    for (const Move& move : moves) {
+        move.button = IWRegion3->add<web::Button>(move.name, move.caption);
+        move.button->setBounds(move.left, 8, move.width, 26);
+        move.button->onClick(this, move.handler);
+    }
 }
 
 server::TIWUserSession& TfrmBuchliste::userSession() const {

@@ -78,14 +78,7 @@ void TfrmUserdata::createControls() {
     IWRegion6 = band.IWRegion6;
     IWImage1 = band.IWImage1;
 
-    IWRegion2 = addRegion(*this, "IWRegion2", Align::Bottom, 32);
-    IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
-    IWButton1->setBounds(205, 6, 75, 25);
-    IWRegion2->setNarrowOrder(2);
-    IWButton1->onClick(this, &TfrmUserdata::IWButton1Click);
-
     IWRegion3 = addRegion(*this, "IWRegion3", Align::Client, 200);
-    IWRegion3->setNarrowOrder(1);
     edName = addEntry("IWLabel1", "Name", 36, 16, "edName", "LASTNAME");
     edVorname = addEntry("lblVorname", "Vorname", 57, 43, "edVorname", "FIRSTNAME");
     edUsername = addEntry("lblUsername", "User-Name", 70, 70, "edUsername", "USERNAME");
@@ -113,6 +106,13 @@ void TfrmUserdata::createControls() {
     IWDBImage1->setNarrowOrder(-1);
     IWDBImage1->setNarrowHeight(129);
     IWDBImage1->bind(DSUserData, "PICTURE");
+
+    // The way back comes last in reading order; its band stays at the
+    // bottom of the placed layout.
+    IWRegion2 = addRegion(*this, "IWRegion2", Align::Bottom, 32);
+    IWButton1 = IWRegion2->add<web::Button>("IWButton1", "zur\u00fcck");
+    IWButton1->setBounds(205, 6, 75, 25);
+    IWButton1->onClick(this, &TfrmUserdata::IWButton1Click);
 }
 
 // A label and the entry of a column beside it, the label 3 pixels lower.

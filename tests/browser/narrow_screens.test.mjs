@@ -48,8 +48,23 @@ function layoutProblems(page) {
   });
 }
 
+// The controls the keyboard reaches, in markup order, that do not follow
+// the column's reading order (top to bottom, left to right in a row).
+function outOfReadingOrder(page) {
+  return page.evaluate(() => {
+    const shown = [...document.querySelectorAll('main :is(button, input, select, textarea, a[href])')]
+      .filter((e) => e.type !== 'hidden' && e.getClientRects().length)
+      .map((e) => ({ name: e.id || e.textContent.trim(), box: e.getBoundingClientRect() }));
+    return shown.slice(1).filter(({ box }, i) => {
+      const before = shown[i].box;
+      return !(box.top >= before.bottom - 1 || (Math.abs(box.top - before.top) <= 1 && box.left >= before.right));
+    }).map(({ name }) => name);
+  });
+}
+
 async function checkPage(page, name, t) {
   assert.deepEqual(await layoutProblems(page), [], name);
+  assert.deepEqual(await outOfReadingOrder(page), [], `${name}: the keyboard follows the column`);
   assert.deepEqual(await accessibilityProblems(page), [], name);
   const file = path.join(shots, `${name}.png`);
   await page.screenshot({ path: file, fullPage: true });
