@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/query.h"
 #include "web/row_source.h"
@@ -29,6 +31,9 @@ class QueryRowSource : public web::RowSource {
     db::Field fieldOf(int row, std::string_view column);
 
     db::Query& query_;
+    // Where each column asked for stood when last found; checked before use,
+    // since the query's columns change when it is opened anew.
+    std::vector<std::pair<std::string, int>> lastIndex_;
 };
 
 }  // namespace pages

@@ -55,26 +55,33 @@ HtmlElement& HtmlElement::addClass(std::string_view name) {
     return *this;
 }
 
+// Markup after markup goes into the same part: the same output with fewer
+// parts to allocate (a grid's cells are mostly one text each).
+std::string& HtmlElement::markupPart() {
+    if (content_.empty() || content_.back().child) {
+        if (content_.empty()) content_.reserve(4);
+        content_.emplace_back();
+    }
+    return content_.back().markup;
+}
+
 HtmlElement& HtmlElement::text(std::string_view text) {
-    Part part;
-    html::escapeInto(part.markup, text, html::Rule::Text);
-    content_.push_back(std::move(part));
+    html::escapeInto(markupPart(), text, html::Rule::Text);
     return *this;
 }
 
 HtmlElement& HtmlElement::textWithBreaks(std::string_view text) {
-    Part part;
-    html::escapeInto(part.markup, text, html::Rule::TextWithBreaks);
-    content_.push_back(std::move(part));
+    html::escapeInto(markupPart(), text, html::Rule::TextWithBreaks);
     return *this;
 }
 
 HtmlElement& HtmlElement::markup(std::string_view markup) {
-    content_.push_back({std::string(markup), nullptr});
+    markupPart() += markup;
     return *this;
 }
 
 HtmlElement& HtmlElement::add(std::string tag) {
+    if (content_.empty()) content_.reserve(4);
     content_.push_back({{}, std::make_unique<HtmlElement>(std::move(tag))});
     return *content_.back().child;
 }

@@ -47,6 +47,8 @@ class HtmlElement {
         std::unique_ptr<HtmlElement> child;
     };
 
+    std::string& markupPart();
+
     std::string tag_;
     std::vector<Attribute> attributes_;
     std::string style_;
