@@ -23,6 +23,9 @@ class ServerHost {
 
     // Starts the listeners; returns the messages of those that could not start.
     std::vector<std::string> start();
+    // The ports listened on (0 for a listener that did not start).
+    int httpPort() const { return server_.httpPort(); }
+    int httpsPort() const { return server_.httpsPort(); }
     void stop();
 
   private:

@@ -18,8 +18,13 @@ int runWindow(server::TIWServerController& controller, common::Utf16LogFile& fra
                  server::TIWServerController::Description);
     ServerHost host(controller, frameworkLog);
     for (const std::string& message : host.start()) addToLogList("Error: " + message);
-    addToLogList("HTTP port " + std::to_string(controller.Port()) + ", HTTPS port " +
-                 std::to_string(controller.SSLPort()));
+    // The port listened on, which is the system's choice where the settings
+    // ask for port 0; the configured one where the listener failed.
+    auto shown = [](int listening, int configured) {
+        return std::to_string(listening != 0 ? listening : configured);
+    };
+    addToLogList("HTTP port " + shown(host.httpPort(), controller.Port()) + ", HTTPS port " +
+                 shown(host.httpsPort(), controller.SSLPort()));
 
     waitForTerminationSignal();
     host.stop();

@@ -35,6 +35,8 @@ struct Server::Impl {
     Application application;
     // The transport outlives the pools: answers of the last jobs go to it.
     std::unique_ptr<Transport> transport;
+    int listeningHttpPort = 0;
+    int listeningHttpsPort = 0;
     // Page work, which may wait on the database.
     std::unique_ptr<WorkerPool> pool;
     // Requests without a session (health probe, script, stylesheet, unknown
@@ -158,15 +160,25 @@ std::vector<std::string> Server::start() {
         s.ioThreads);
 
     std::vector<std::string> errors;
-    if (std::string error = impl.transport->listenHttp(s.bindAddress, s.httpPort); !error.empty())
-        errors.push_back(std::move(error));
+    Listening http = impl.transport->listenHttp(s.bindAddress, s.httpPort);
+    impl.listeningHttpPort = http.port;
+    if (!http.error.empty()) errors.push_back(std::move(http.error));
     if (s.httpsEnabled) {
-        std::string error =
+        Listening https =
             impl.transport->listenHttps(s.bindAddress, s.httpsPort, s.certificateFolder);
-        if (!error.empty()) errors.push_back(std::move(error));
+        impl.listeningHttpsPort = https.port;
+        if (!https.error.empty()) errors.push_back(std::move(https.error));
     }
     impl.sweeper = std::thread([&impl] { impl.sweepLoop(); });
     return errors;
+}
+
+int Server::httpPort() const {
+    return impl_->listeningHttpPort;
+}
+
+int Server::httpsPort() const {
+    return impl_->listeningHttpsPort;
 }
 
 void Server::stop() {

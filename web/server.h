@@ -55,6 +55,7 @@ using PageRoute = std::function<void(Session& session, std::string_view rest)>;
 using PlainRoute = std::function<HttpResponse(const HttpRequest& request)>;
 
 struct ServerSettings {
+    // 0 for a free port the system chooses (see Server::httpPort()).
     int httpPort = 0;
     int httpsPort = 443;
     // Holds cert.pem, key.pem and root.pem for the HTTPS listener.
@@ -122,6 +123,10 @@ class Server {
     // cannot start (port in use or out of range, certificate missing) is
     // returned as its error message; what could start keeps running.
     std::vector<std::string> start();
+    // The ports the listeners listen on (the system's choice where the
+    // settings asked for port 0); 0 for a listener that did not start.
+    int httpPort() const;
+    int httpsPort() const;
 
     // Stops the listeners, finishes the requests under way and frees every
     // session (user session first, then its pages).

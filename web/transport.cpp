@@ -122,7 +122,7 @@ struct Transport::Impl {
         for (int i = 0; i < ioThreads; ++i) threads.emplace_back([this] { io.run(); });
     }
 
-    std::string listen(const std::string& address, int port, std::shared_ptr<ssl::context> tls);
+    Listening listen(const std::string& address, int port, std::shared_ptr<ssl::context> tls);
     void accept(tcp::acceptor& acceptor, std::shared_ptr<ssl::context> tls);
 };
 
@@ -279,11 +279,11 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
 
 }  // namespace
 
-std::string Transport::Impl::listen(const std::string& address, int port,
-                                    std::shared_ptr<ssl::context> tls) {
+Listening Transport::Impl::listen(const std::string& address, int port,
+                                  std::shared_ptr<ssl::context> tls) {
     const char* kind = tls ? "HTTPS" : "HTTP";
-    if (port < 1 || port > 65535)
-        return std::string(kind) + " port " + std::to_string(port) + " is outside 1 to 65535";
+    if (port < 0 || port > 65535)
+        return {0, std::string(kind) + " port " + std::to_string(port) + " is outside 1 to 65535"};
     boost::system::error_code error;
     auto acceptor = std::make_unique<tcp::acceptor>(io);
     tcp::endpoint endpoint;
@@ -300,21 +300,23 @@ std::string Transport::Impl::listen(const std::string& address, int port,
         }
     } else {
         net::ip::address ip = net::ip::make_address(address, error);
-        if (error) return std::string(kind) + ": " + address + " is no IP address";
+        if (error) return {0, std::string(kind) + ": " + address + " is no IP address"};
         endpoint = tcp::endpoint(ip, static_cast<unsigned short>(port));
         acceptor->open(endpoint.protocol(), error);
     }
     if (!error) acceptor->set_option(net::socket_base::reuse_address(true), error);
     if (!error) acceptor->bind(endpoint, error);
     if (!error) acceptor->listen(net::socket_base::max_listen_connections, error);
+    tcp::endpoint bound;
+    if (!error) bound = acceptor->local_endpoint(error);
     if (error)
-        return std::string(kind) + " listener on port " + std::to_string(port) + ": " +
-               error.message();
+        return {0, std::string(kind) + " listener on port " + std::to_string(port) + ": " +
+                       error.message()};
     accept(*acceptor, tls);
     acceptors.push_back(std::move(acceptor));
     if (tls) tlsContexts.push_back(std::move(tls));
     runThreads();
-    return {};
+    return {bound.port(), {}};
 }
 
 void Transport::Impl::accept(tcp::acceptor& acceptor, std::shared_ptr<ssl::context> tls) {
@@ -342,19 +344,19 @@ Transport::~Transport() {
     stop();
 }
 
-std::string Transport::listenHttp(const std::string& address, int port) {
+Listening Transport::listenHttp(const std::string& address, int port) {
     return impl_->listen(address, port, nullptr);
 }
 
-std::string Transport::listenHttps(const std::string& address, int port,
-                                   const std::filesystem::path& certificateFolder) {
+Listening Transport::listenHttps(const std::string& address, int port,
+                                 const std::filesystem::path& certificateFolder) {
     auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
     context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                          ssl::context::no_tlsv1_1 | ssl::context::no_compression |
                          ssl::context::single_dh_use);
     std::string error = loadCertificates(*context, certificateFolder);
-    if (!error.empty()) return error;
+    if (!error.empty()) return {0, error};
     return impl_->listen(address, port, std::move(context));
 }
 

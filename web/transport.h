@@ -29,6 +29,13 @@ struct TransportLimits {
     std::function<bool(std::string_view address)> unlimitedClient;
 };
 
+// A listener's start: the port it listens on (the system's choice when
+// port 0 was asked for), or why it cannot listen.
+struct Listening {
+    int port = 0;
+    std::string error;  // empty when it listens
+};
+
 // Called exactly once per request, from any thread, with the answer.
 using Reply = std::function<void(HttpResponse)>;
 // Called on an I/O thread for every request read whole; must not block.
@@ -43,13 +50,13 @@ class Transport {
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
-    // Each returns the reason the listener cannot start, empty when it
-    // listens. An empty address listens on all addresses.
-    std::string listenHttp(const std::string& address, int port);
+    // An empty address listens on all addresses; port 0 on a free port the
+    // system chooses.
+    Listening listenHttp(const std::string& address, int port);
     // Reads cert.pem, key.pem and, when present, root.pem (the chain) from
     // the certificate folder.
-    std::string listenHttps(const std::string& address, int port,
-                            const std::filesystem::path& certificateFolder);
+    Listening listenHttps(const std::string& address, int port,
+                          const std::filesystem::path& certificateFolder);
 
     // Stops listening and closes every connection.
     void stop();

@@ -36,11 +36,6 @@ class LocalListener {
     int port_ = 0;
 };
 
-// A port that was free a moment ago.
-inline int freePort() {
-    return LocalListener().port();
-}
-
 // Sends one HTTP/1.1 request to 127.0.0.1, with extra header lines each
 // ending in CR LF, and returns the whole answer.
 inline std::string httpRequest(int port, const std::string& method, const std::string& target,

@@ -2,7 +2,10 @@
 #include <poll.h>
 #include <sys/un.h>
 
+#include <regex>
+
 #include "tests/app/installed_program.h"
+#include "tests/app/listening_ports.h"
 #include "tests/app/local_network.h"
 #include "tests/support/log_files.h"
 
@@ -45,12 +48,13 @@ TEST(Startup, ForegroundServerServesUntilTerminated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.build);
-        int port = testsupport::freePort();
-        InstalledProgram program(c.build, settingsFor(port, testsupport::freePort()));
+        InstalledProgram program(c.build, settingsFor(0, 0));
         ASSERT_TRUE(program.addCertificate());
         auto child = program.start(c.arguments);
-        ASSERT_TRUE(child->waitForOutput("HTTP port " + std::to_string(port)))
-            << child->output() << child->errors();
+        testsupport::ListeningPorts ports = testsupport::waitForListeningPorts(*child);
+        ASSERT_NE(ports.http, 0) << child->output() << child->errors();
+        ASSERT_NE(ports.https, 0) << child->output() << child->errors();
+        int port = ports.http;
 
         std::string answer = testsupport::httpGet(port, "/");
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 300);
@@ -69,8 +73,7 @@ TEST(Startup, ForegroundServerServesUntilTerminated) {
 
 TEST(Startup, ListenerThatCannotStartIsLoggedAndTheRestRuns) {
     testsupport::LocalListener taken;
-    int sslPort = testsupport::freePort();
-    InstalledProgram program(TAMRIX_WINDOW_BUILD, settingsFor(taken.port(), sslPort));
+    InstalledProgram program(TAMRIX_WINDOW_BUILD, settingsFor(taken.port(), 0));
     auto child = program.start({});
     ASSERT_TRUE(child->waitForOutput("HTTP port")) << child->errors();
     EXPECT_NE(child->output().find("Error: "), std::string::npos) << child->output();
@@ -108,13 +111,17 @@ class NotifySocket {
 };
 
 TEST(Startup, StartedBySystemdRunsAsTheService) {
-    int port = testsupport::freePort();
-    InstalledProgram program(TAMRIX_SERVICE_BUILD, settingsFor(port, testsupport::freePort()));
+    InstalledProgram program(TAMRIX_SERVICE_BUILD, settingsFor(0, 0));
     NotifySocket notify(program.root() / "notify");
     auto child = program.start({}, {{"NOTIFY_SOCKET", notify.path().string()}});
 
-    EXPECT_NE(notify.receive().find("READY=1"), std::string::npos);
-    EXPECT_TRUE(testsupport::httpGet(port, "/").starts_with("HTTP/1.1 200"));
+    // The service names its ports in its status line.
+    std::string ready = notify.receive();
+    EXPECT_NE(ready.find("READY=1"), std::string::npos) << ready;
+    std::smatch status;
+    ASSERT_TRUE(std::regex_search(ready, status, std::regex(R"(STATUS=HTTP port (\d+), HTTPS port \d+)")))
+        << ready;
+    EXPECT_TRUE(testsupport::httpGet(std::stoi(status[1].str()), "/").starts_with("HTTP/1.1 200"));
     child->signal(SIGTERM);
     EXPECT_NE(notify.receive().find("STOPPING=1"), std::string::npos);
     EXPECT_EQ(child->wait(), 0);

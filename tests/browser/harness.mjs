@@ -1,9 +1,8 @@
-// Starts a server binary of the build on a free loopback port and launches
-// Debian's Chromium headless through playwright-core. The build folder
-// comes from TAMRIX_BUILD (default /work/main/build).
+// Starts a server binary of the build on a loopback port of the system's
+// choosing and launches Debian's Chromium headless through playwright-core.
+// The build folder comes from TAMRIX_BUILD (default /work/main/build).
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { createServer } from 'node:net';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -13,26 +12,58 @@ export function binary(name) {
   return path.join(buildDir, 'bin', name);
 }
 
-export async function freePort() {
-  const server = createServer();
-  server.listen(0, '127.0.0.1');
-  await once(server, 'listening');
-  const { port } = server.address();
-  server.close();
-  await once(server, 'close');
-  return port;
+// Resolves with the first match of `pattern` in what `child` has written
+// (`output()`, which the caller collects), or rejects when the child ends
+// first or `timeoutMs` passes.
+export function outputMatch(child, output, pattern, { name = 'the program', timeoutMs = 30000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      stopWatching();
+      reject(new Error(`${name} did not start:\n${output()}`));
+    }, timeoutMs);
+    const check = () => {
+      const match = pattern.exec(output());
+      if (!match) return;
+      stopWatching();
+      resolve(match);
+    };
+    const ended = (code) => {
+      stopWatching();
+      reject(new Error(`${name} ended with ${code}:\n${output()}`));
+    };
+    const stopWatching = () => {
+      clearTimeout(timer);
+      child.stdout.off('data', check);
+      child.stderr.off('data', check);
+      child.off('exit', ended);
+    };
+    // After the caller's own collectors, so that output() holds the chunk.
+    child.stdout.on('data', check);
+    child.stderr.on('data', check);
+    child.on('exit', ended);
+    check();
+  });
 }
 
-// Runs `name` with args(port) and waits until it prints a line matching
-// `ready`. Returns { port, url, stop, output }.
+// The ports the catalogue program listens on, from its line "HTTP port N,
+// HTTPS port M" (its settings ask for port 0: the system's choice).
+export async function programPorts(child, output, timeoutMs = 30000) {
+  const match = await outputMatch(child, output, /^HTTP port (\d+), HTTPS port (\d+)/m,
+    { name: 'the catalogue program', timeoutMs });
+  return { port: Number(match[1]), sslPort: Number(match[2]) };
+}
+
+// Runs `name` with `args`, which must make it listen on a free port of the
+// system's choosing, and waits until it prints a line matching `ready`,
+// whose first group is the port it listens on. Returns { port, url, stop,
+// output }.
 export async function startServer(name, {
-  args = (port) => ['--port', String(port)],
-  ready = /^ready\b/m,
+  args = ['--port', '0'],
+  ready = /^ready (\d+)/m,
   env = {},
   timeoutMs = 30000,
 } = {}) {
-  const port = await freePort();
-  const child = spawn(binary(name), args(port), {
+  const child = spawn(binary(name), args, {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, ...env },
   });
@@ -40,21 +71,8 @@ export async function startServer(name, {
   const collect = (chunk) => { output += chunk.toString(); };
   child.stdout.on('data', collect);
   child.stderr.on('data', collect);
-  await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${name} did not start:\n${output}`)), timeoutMs);
-    const check = () => {
-      if (ready.test(output)) {
-        clearTimeout(timer);
-        resolve();
-      }
-    };
-    child.stdout.on('data', check);
-    child.stderr.on('data', check);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`${name} ended with ${code}:\n${output}`));
-    });
-  });
+  const match = await outputMatch(child, () => output, ready, { name, timeoutMs });
+  const port = Number(match[1]);
   return {
     port,
     url: `http://127.0.0.1:${port}/`,

@@ -23,7 +23,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { before, after } from 'node:test';
-import { binary, freePort, launchBrowser } from './harness.mjs';
+import { binary, launchBrowser, programPorts } from './harness.mjs';
 
 const run = promisify(execFile);
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -91,22 +91,6 @@ function settingsText({ port, sslPort, dbName, debug, logo }) {
   ].join('\r\n');
 }
 
-async function waitUntilServing(url, child, output, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (child.exitCode !== null) throw new Error(`the server ended with ${child.exitCode}:\n${output()}`);
-    try {
-      // An unknown path is answered without starting a session.
-      const response = await fetch(new URL('/no-such-file', url));
-      await response.arrayBuffer();
-      return;
-    } catch {
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  throw new Error(`the server did not answer within ${timeoutMs} ms:\n${output()}`);
-}
-
 // The texts of the message boxes the page shows once loaded, in order; each
 // is closed with its "OK", which brings the next one.
 export async function boxTexts(page) {
@@ -141,10 +125,9 @@ export async function startProductServer({
   if (!missingDatabase) await copyFile(await catalogueFile(titles, seed), catalogue);
   if (sql.length) await runIsql(catalogue, `${sql.join(';\n')};\ncommit;\n`);
 
-  const port = await freePort();
-  const sslPort = await freePort();
+  // Port 0: the program listens on ports the system chooses and names them.
   await writeFile(path.join(dataDir, 'Tamrix_WEB_settings.ini'),
-    settingsText({ port, sslPort, dbName: catalogue, debug, logo: 'logo.jpg' }), 'latin1');
+    settingsText({ port: 0, sslPort: 0, dbName: catalogue, debug, logo: 'logo.jpg' }), 'latin1');
 
   const child = spawn(binary('Tamrix_WEB_15_window'), [], {
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -155,15 +138,16 @@ export async function startProductServer({
   child.stdout.on('data', collect);
   child.stderr.on('data', collect);
 
-  const url = `http://127.0.0.1:${port}/`;
+  let port;
   try {
-    await waitUntilServing(url, child, () => output, timeoutMs);
+    ({ port } = await programPorts(child, () => output, timeoutMs));
   } catch (error) {
     child.kill('SIGKILL');
     await rm(dataDir, { recursive: true, force: true });
     throw error;
   }
 
+  const url = `http://127.0.0.1:${port}/`;
   const debugLogPath = path.join(dataDir, 'Tamrix_SQL_WEB_log.txt');
   return {
     url,

@@ -13,11 +13,11 @@ import { execFile, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { existsSync, readFileSync } from 'node:fs';
 import { chmod, chown, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { connect } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { binary, clickAndWait, freePort, launchBrowser, waitUntilReady } from './harness.mjs';
+import { binary, clickAndWait, launchBrowser, programPorts, waitUntilReady } from './harness.mjs';
 import { boxTexts, catalogueFile, queryCatalogue } from './product_server.mjs';
 
 const NGINX = '/usr/sbin/nginx';
@@ -77,6 +77,18 @@ async function waitUntilAnswering(url, child, output) {
   throw new Error(`no answer from ${url} within 30 s:\n${output()}`);
 }
 
+// nginx cannot listen on port 0 and name the port it got, so it gets a
+// port that was free a moment ago (our own programs are started on port 0).
+async function portForNginx() {
+  const probe = createServer();
+  probe.listen(0, '127.0.0.1');
+  await once(probe, 'listening');
+  const { port } = probe.address();
+  probe.close();
+  await once(probe, 'close');
+  return port;
+}
+
 function run(program, args, options) {
   const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
   let output = '';
@@ -95,15 +107,14 @@ async function startInstance(root, name, catalogue) {
   await copyFile(binary('Tamrix_WEB_15_window'), path.join(programDir, 'Tamrix_WEB_15_window'));
   await chmod(path.join(programDir, 'Tamrix_WEB_15_window'), 0o755);
   await copyFile(path.join(repoRoot, 'data/demo/logo.jpg'), path.join(dataDir, 'Tamrix_WEB_Files/logo.jpg'));
-  const port = await freePort();
   await writeFile(path.join(dataDir, 'Tamrix_WEB_settings.ini'), [
-    '[Network]', `Port=${port}`, `SSLPort=${await freePort()}`, 'TrustedProxies=127.0.0.1', '',
+    '[Network]', 'Port=0', 'SSLPort=0', 'TrustedProxies=127.0.0.1', '',
     '[Database]', 'HostName=localhost', `DBName=${catalogue}`, `Password=${dbPassword}`, '',
     '[Pictures]', 'Logo=logo.jpg', '',
   ].join('\r\n'), 'latin1');
   const instance = run(path.join(programDir, 'Tamrix_WEB_15_window'), [],
     { env: { ...process.env, TAMRIX_DATA_DIR: dataDir } });
-  await waitUntilAnswering(`http://127.0.0.1:${port}/healthz`, instance.child, instance.output);
+  const { port } = await programPorts(instance.child, instance.output);
   return {
     ...instance,
     address: `127.0.0.1:${port}`,
@@ -186,7 +197,7 @@ before(async () => {
   await chown(catalogue, firebird.uid, firebird.gid);
 
   instances = [await startInstance(root, 'one', catalogue), await startInstance(root, 'two', catalogue)];
-  const port = await freePort();
+  const port = await portForNginx();
   const nginxDir = path.join(root, 'nginx');
   await mkdir(nginxDir);
   await writeFile(path.join(nginxDir, 'nginx.conf'), nginxConfig(nginxDir, port, instances));

@@ -3,6 +3,7 @@
 
 #include "db/attachment.h"
 #include "tests/app/installed_program.h"
+#include "tests/app/listening_ports.h"
 #include "tests/app/local_network.h"
 #include "tests/support/log_files.h"
 
@@ -21,16 +22,14 @@ std::string bodyOf(const std::string& answer) {
 class RunningProgram {
   public:
     explicit RunningProgram(const std::string& databaseLines)
-        : port_(testsupport::freePort()),
-          program_(TAMRIX_WINDOW_BUILD, "[Network]\nPort=" + std::to_string(port_) +
-                                            "\nSSLPort=" + std::to_string(testsupport::freePort()) +
-                                            "\nTrustedProxies=127.0.0.1, ::1\n[Database]\n" +
-                                            databaseLines) {}
+        : program_(TAMRIX_WINDOW_BUILD,
+                   "[Network]\nPort=0\nSSLPort=0\nTrustedProxies=127.0.0.1, ::1\n[Database]\n" +
+                       databaseLines) {}
 
     void start() {
         child_ = program_.start({});
-        ASSERT_TRUE(child_->waitForOutput("HTTP port " + std::to_string(port_)))
-            << child_->output() << child_->errors();
+        port_ = testsupport::waitForListeningPorts(*child_).http;
+        ASSERT_NE(port_, 0) << child_->output() << child_->errors();
     }
 
     int port() const { return port_; }
@@ -40,7 +39,7 @@ class RunningProgram {
     }
 
   private:
-    int port_;
+    int port_ = 0;
     InstalledProgram program_;
     std::unique_ptr<testsupport::ChildProcess> child_;
 };

@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "tests/app/local_network.h"
+#include "tests/app/listening_ports.h"
 
 namespace reliability {
 
@@ -45,11 +45,10 @@ void handToServer(const fs::path& file) {
     }
 }
 
-std::string settingsText(int port, int sslPort, const fs::path& catalogue,
-                         const ProductOptions& options) {
+// Port 0: the program listens on ports the system chooses and names them.
+std::string settingsText(const fs::path& catalogue, const ProductOptions& options) {
     std::string host = options.database == DatabasePath::LocalServer ? "localhost" : "";
-    return "[Network]\r\nPort=" + std::to_string(port) + "\r\nSSLPort=" + std::to_string(sslPort) +
-           "\r\n" + options.networkSettings + "\r\n[Database]\r\nDBName=" + catalogue.string() +
+    return "[Network]\r\nPort=0\r\nSSLPort=0\r\n" + options.networkSettings + "\r\n[Database]\r\nDBName=" + catalogue.string() +
            "\r\nHostName=" + host + "\r\nPassword=" + webPassword() + "\r\n" +
            options.databaseSettings +
            "\r\n[Pictures]\r\nLogo=" + TAMRIX_SOURCE_DIR "/data/demo/logo.jpg\r\n";
@@ -77,27 +76,11 @@ ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDO
     fs::copy_file(source, catalogue_);
     if (options.database == DatabasePath::LocalServer) handToServer(catalogue_);
 
-    // A port found free can be taken by another test before the program
-    // binds it: then the program says so, and it starts again on others.
-    for (int start = 0; start < 3 && !serving_; ++start) {
-        if (child_) {
-            child_->signal(SIGTERM);
-            child_->wait();
-        }
-        port_ = testsupport::freePort();
-        testsupport::writeFile(program_.programFolder() / "settings.ini",
-                               settingsText(port_, testsupport::freePort(), catalogue_, options));
-        child_ = program_.start({}, sanitizerOptions());
-        // An unknown address is answered without starting a session.
-        for (int attempt = 0; attempt < 300 && running(); ++attempt) {
-            if (child_->output().find("Address already in use") != std::string::npos) break;
-            if (testsupport::httpGet(port_, "/no-such-file").find(" 404 ") != std::string::npos) {
-                serving_ = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
+    testsupport::writeFile(program_.programFolder() / "settings.ini",
+                           settingsText(catalogue_, options));
+    child_ = program_.start({}, sanitizerOptions());
+    port_ = testsupport::waitForListeningPorts(*child_).http;
+    serving_ = port_ != 0;
 }
 
 ProductInstance::~ProductInstance() {

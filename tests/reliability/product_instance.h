@@ -25,13 +25,13 @@ struct ProductOptions {
 };
 
 // The real program (the windowed build) in a folder of its own on a fresh
-// copy of the demo catalogue, serving HTTP on a free port of 127.0.0.1.
+// copy of the demo catalogue, serving HTTP on a port the system chooses.
 class ProductInstance {
   public:
     explicit ProductInstance(ProductOptions options = {});
     ~ProductInstance();
 
-    // True once it answers HTTP; the tests assert on it first.
+    // True once it listens; the tests assert on it first.
     bool serving() const { return serving_; }
     int port() const { return port_; }
     pid_t pid() const { return child_ ? child_->pid() : -1; }

@@ -28,17 +28,11 @@ namespace http = beast::http;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 
-int freePort() {
-    net::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
-}
-
-// A server on loopback with the test pages and short limits.
+// A server on loopback with the test pages and short limits, on ports the
+// system chooses unless the settings name others.
 struct LiveServer {
     explicit LiveServer(web::ServerSettings s = {}) : settings(std::move(s)) {
         settings.bindAddress = "127.0.0.1";
-        if (settings.httpPort == 0) settings.httpPort = freePort();
         server = std::make_unique<web::Server>(
             settings, events,
             [](web::Session& session) { return std::make_unique<TestMainForm>(session); },
@@ -51,6 +45,10 @@ struct LiveServer {
     RecordingEvents events;
     web::ServerSettings settings;
     std::unique_ptr<web::Server> server;
+
+    // The ports listened on, once started.
+    int httpPort() const { return server->httpPort(); }
+    int httpsPort() const { return server->httpsPort(); }
 };
 
 web::ServerSettings httpOnly() {
@@ -117,30 +115,29 @@ struct RawClient {
 TEST(ServerTransport, ServesPagesCompressedAndAnswersHead) {
     LiveServer live(httpOnly());
     ASSERT_TRUE(live.server->start().empty());
-    auto page = get(live.settings.httpPort, "/", "gzip");
+    auto page = get(live.httpPort(), "/", "gzip");
     EXPECT_EQ(page.result_int(), 200);
     EXPECT_EQ(page[http::field::content_encoding], "gzip");
     EXPECT_EQ(page.body().substr(0, 2), "\x1f\x8b");
     EXPECT_NE(page[http::field::set_cookie].find("HttpOnly"), std::string::npos);
     EXPECT_EQ(page["X-Content-Type-Options"], "nosniff");
 
-    auto plain = get(live.settings.httpPort, "/");
+    auto plain = get(live.httpPort(), "/");
     EXPECT_NE(plain.body().find("<!DOCTYPE html>"), std::string::npos);
-    auto head = get(live.settings.httpPort, "/", "", http::verb::head);
+    auto head = get(live.httpPort(), "/", "", http::verb::head);
     EXPECT_EQ(head.result_int(), 200);
     EXPECT_TRUE(head.body().empty());
     EXPECT_NE(head[http::field::content_length], "0");
 }
 
 TEST(ServerTransport, ReportsListenersThatCannotStartAndKeepsTheOthers) {
-    int busyPort = freePort();
     net::io_context io;
-    tcp::acceptor holder(io, tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                           static_cast<unsigned short>(busyPort)));
+    tcp::acceptor holder(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    int busyPort = holder.local_endpoint().port();
 
     web::ServerSettings settings;
     settings.httpPort = busyPort;
-    settings.httpsPort = freePort();
+    settings.httpsPort = 0;
     LiveServer busy(settings);
     busy.settings.certificateFolder = busy.folder.path();  // holds no certificate
     busy.server = std::make_unique<web::Server>(
@@ -161,11 +158,11 @@ TEST(ServerTransport, ReportsListenersThatCannotStartAndKeepsTheOthers) {
 
     // HTTP keeps running when only HTTPS fails.
     web::ServerSettings mixed;
-    mixed.httpsPort = freePort();
+    mixed.httpsPort = 0;
     LiveServer half(mixed);
     errors = half.server->start();
     EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(get(half.settings.httpPort, "/").result_int(), 200);
+    EXPECT_EQ(get(half.httpPort(), "/").result_int(), 200);
 }
 
 TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
@@ -180,7 +177,7 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
                            testsupport::readFile(certificates / "cert.pem"));
 
     web::ServerSettings settings;
-    settings.httpsPort = freePort();
+    settings.httpsPort = 0;
     settings.certificateFolder = certificates.path();
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
@@ -190,7 +187,7 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
     context.set_verify_mode(ssl::verify_none);
     beast::ssl_stream<beast::tcp_stream> stream(io, context);
     beast::get_lowest_layer(stream).connect(tcp::endpoint(
-        net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(settings.httpsPort)));
+        net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(live.httpsPort())));
     stream.handshake(ssl::stream_base::client);
     http::request<http::empty_body> request(http::verb::get, "/", 11);
     request.set(http::field::host, "localhost");
@@ -207,7 +204,7 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
     net::io_context plainIo;
     beast::tcp_stream plain(plainIo);
     plain.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                static_cast<unsigned short>(live.settings.httpPort)));
+                                static_cast<unsigned short>(live.httpPort())));
     request.set(http::field::cookie, cookie);
     http::write(plain, request);
     http::response<http::string_body> overHttp;
@@ -226,7 +223,7 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
         (mismatched / "key.pem").string() + " 2>/dev/null";
     ASSERT_EQ(std::system(otherKey.c_str()), 0);
     web::ServerSettings wrongKey;
-    wrongKey.httpsPort = freePort();
+    wrongKey.httpsPort = 0;
     wrongKey.certificateFolder = mismatched.path();
     LiveServer refused(wrongKey);
     std::vector<std::string> errors = refused.server->start();
@@ -239,7 +236,7 @@ TEST(ServerTransport, MalformedAndOversizedRequestsAreRefused) {
     settings.bodyLimit = 1024;
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
-    int port = live.settings.httpPort;
+    int port = live.httpPort();
 
     RawClient garbage(port);
     garbage.send("NOT HTTP AT ALL\r\n\r\n");
@@ -265,7 +262,7 @@ TEST(ServerTransport, IdleAndTricklingClientsAreClosedAndDoNotBlockOthers) {
     settings.requestTimeout = std::chrono::milliseconds(1500);
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
-    int port = live.settings.httpPort;
+    int port = live.httpPort();
 
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<RawClient>(port));
@@ -295,7 +292,7 @@ TEST(ServerTransport, AClientBeyondItsShareLosesItsIdleConnectionsFirst) {
     settings.maxConnectionsPerClient = 5;
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
-    int port = live.settings.httpPort;
+    int port = live.httpPort();
 
     RawClient reading(port, "127.0.0.2");
     reading.send("GET / HTTP/1.1\r\nHost: localhost\r\n");

@@ -1,7 +1,9 @@
 // Serves the framework's test page for the browser tests and benchmarks:
-//   web_test_server --port N [--https-port M --cert-dir DIR]
+//   web_test_server [--port N] [--https-port M --cert-dir DIR]
 //                   [--session-timeout SECONDS] [--log-dir DIR]
-// Prints "ready <port>" once it listens and runs until SIGINT or SIGTERM.
+// Listens on port N (default 0: a free port the system chooses), prints
+// "ready <port>" with the port it listens on and runs until SIGINT or
+// SIGTERM.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors = server.start();
     for (const auto& error : errors) std::fprintf(stderr, "Error: %s\n", error.c_str());
     if (!errors.empty()) return 1;
-    std::printf("ready %d\n", settings.httpPort);
+    std::printf("ready %d\n", server.httpPort());
     std::fflush(stdout);
 
     int received = 0;
