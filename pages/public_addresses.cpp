@@ -22,9 +22,9 @@ namespace {
 constexpr std::string_view kUnreachable =
     "Der Katalog ist gerade nicht erreichbar. Bitte versuchen Sie es sp\u00e4ter noch einmal.";
 
-// The connections the public addresses share: one for each of their
-// workers, and one more for a sitemap read from the database.
-constexpr std::size_t kConnections = 3;
+// The connections the public addresses share: one for their worker, and
+// one more should the server be given more workers.
+constexpr std::size_t kConnections = 2;
 
 std::string_view pathOf(const web::HttpRequest& request) {
     std::string_view target = request.target;

@@ -70,8 +70,9 @@ struct ServerSettings {
     // Threads for page work and the database calls it makes.
     int workerThreads = 12;
     // Threads for the public addresses (see Application::addPublicRoute),
-    // and how many of their requests may wait; more get 503.
-    int publicWorkerThreads = 2;
+    // and how many of their requests may wait; more get 503. One thread:
+    // a crawler then takes at most one core from the visitors' clicks.
+    int publicWorkerThreads = 1;
     std::size_t publicQueueLimit = 64;
     // Threads that only read requests and write answers.
     int ioThreads = 2;
