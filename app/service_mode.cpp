@@ -17,8 +17,7 @@ int runService(server::TIWServerController& controller, common::Utf16LogFile& fr
     }
     // The status line names the ports listened on (the system's choice where
     // the settings ask for port 0), as `systemctl status` shows it.
-    sd_notifyf(0, "READY=1\nSTATUS=HTTP port %d, HTTPS port %d", host.httpPort(),
-               host.httpsPort());
+    sd_notifyf(0, "READY=1\nSTATUS=HTTP port %d, HTTPS port %d", host.httpPort(), host.httpsPort());
 
     waitForTerminationSignal();
     sd_notify(0, "STOPPING=1");

@@ -32,6 +32,7 @@
 #include "data/statements.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "server/server_controller.h"
 
 namespace {
 
@@ -294,7 +295,8 @@ int main(int argc, char** argv) {
     }
     if (settings.terms.empty()) settings.terms.push_back("");
     const char* password = std::getenv("TAMRIX_DB_PASSWORD");
-    settings.password = password && *password ? password : "KupW7342#";
+    settings.password =
+        password && *password ? password : server::TIWServerController::StandardDatabasePassword;
     if (settings.host.empty() && !std::filesystem::exists(settings.database)) {
         std::fprintf(stderr, "%s is missing: make it with make-catalogue\n",
                      settings.database.c_str());

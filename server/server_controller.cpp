@@ -119,8 +119,8 @@ void TIWServerController::readSettings() {
     // The keys below came later: a wrong value among them never keeps the
     // ones above from being read.
     sslPort_ = common::parseInteger(ini.readString("Network", "SSLPort", "443"));
-    dbUser_ = ini.readString("Database", "User", "TAMRIX");
-    dbPassword_ = ini.readString("Database", "Password", "KupW7342#");
+    dbUser_ = ini.readString("Database", "User", StandardDatabaseUser);
+    dbPassword_ = ini.readString("Database", "Password", StandardDatabasePassword);
     try {
         hostNames_ = web::HostNames::parse(ini.readString("Network", "HostNames", ""));
     } catch (const common::ConvertError& error) {
@@ -168,8 +168,7 @@ void TIWServerController::readPrivacy(const common::IniFile& ini) {
     else if (strcasecmp(text.c_str(), "all") == 0)
         readerNames_ = ReaderNames::All;
     else
-        throw common::ConvertError("[Privacy] ReaderNames: '" + text +
-                                   "' ist weder own noch all");
+        throw common::ConvertError("[Privacy] ReaderNames: '" + text + "' ist weder own noch all");
 }
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {

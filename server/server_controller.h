@@ -62,6 +62,10 @@ class TIWServerController : public web::ServerEvents {
     static constexpr const char* ProgramSettingsFileName = "settings.ini";
     static constexpr const char* DebugLogFileName = "Tamrix_SQL_WEB_log.txt";
     static constexpr const char* LogoFolderName = "Tamrix_WEB_Files";
+    // The database account of the suite's standard installation; the
+    // settings may name another ([Database] User, Password).
+    static constexpr const char* StandardDatabaseUser = "TAMRIX";
+    static constexpr const char* StandardDatabasePassword = "KupW7342#";
 
     // Settings, written only by the settings step.
     const std::filesystem::path& filename() const { return filename_; }
@@ -136,8 +140,8 @@ class TIWServerController : public web::ServerEvents {
     std::string hostName_;
     std::string debug_;
     std::string logoName_;
-    std::string dbUser_ = "TAMRIX";
-    std::string dbPassword_ = "KupW7342#";
+    std::string dbUser_ = StandardDatabaseUser;
+    std::string dbPassword_ = StandardDatabasePassword;
     web::TrustedProxies trustedProxies_;
     web::HostNames hostNames_;
     int maxConnectionsPerClient_ = 40;

@@ -119,7 +119,8 @@ TEST(Startup, StartedBySystemdRunsAsTheService) {
     std::string ready = notify.receive();
     EXPECT_NE(ready.find("READY=1"), std::string::npos) << ready;
     std::smatch status;
-    ASSERT_TRUE(std::regex_search(ready, status, std::regex(R"(STATUS=HTTP port (\d+), HTTPS port \d+)")))
+    ASSERT_TRUE(
+        std::regex_search(ready, status, std::regex(R"(STATUS=HTTP port (\d+), HTTPS port \d+)")))
         << ready;
     EXPECT_TRUE(testsupport::httpGet(std::stoi(status[1].str()), "/").starts_with("HTTP/1.1 200"));
     child->signal(SIGTERM);

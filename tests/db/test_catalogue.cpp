@@ -11,6 +11,7 @@
 #include "common/md5_hex.h"
 #include "data/schema.h"
 #include "db/statement.h"
+#include "server/server_controller.h"
 
 namespace dbtest {
 
@@ -18,7 +19,8 @@ using namespace std::chrono;
 
 std::string webPassword() {
     const char* configured = std::getenv("TAMRIX_DB_PASSWORD");
-    return configured && *configured ? configured : "KupW7342#";
+    return configured && *configured ? configured
+                                     : server::TIWServerController::StandardDatabasePassword;
 }
 
 bool TestCatalogue::serverReachable() {

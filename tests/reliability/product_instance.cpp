@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "server/server_controller.h"
 #include "tests/app/listening_ports.h"
 
 namespace reliability {
@@ -48,9 +49,9 @@ void handToServer(const fs::path& file) {
 // Port 0: the program listens on ports the system chooses and names them.
 std::string settingsText(const fs::path& catalogue, const ProductOptions& options) {
     std::string host = options.database == DatabasePath::LocalServer ? "localhost" : "";
-    return "[Network]\r\nPort=0\r\nSSLPort=0\r\n" + options.networkSettings + "\r\n[Database]\r\nDBName=" + catalogue.string() +
-           "\r\nHostName=" + host + "\r\nPassword=" + webPassword() + "\r\n" +
-           options.databaseSettings +
+    return "[Network]\r\nPort=0\r\nSSLPort=0\r\n" + options.networkSettings +
+           "\r\n[Database]\r\nDBName=" + catalogue.string() + "\r\nHostName=" + host +
+           "\r\nPassword=" + webPassword() + "\r\n" + options.databaseSettings +
            "\r\n[Pictures]\r\nLogo=" + TAMRIX_SOURCE_DIR "/data/demo/logo.jpg\r\n";
 }
 
@@ -66,7 +67,8 @@ std::map<std::string, std::string> sanitizerOptions() {
 
 std::string webPassword() {
     const char* configured = std::getenv("TAMRIX_DB_PASSWORD");
-    return configured && *configured ? configured : "KupW7342#";
+    return configured && *configured ? configured
+                                     : server::TIWServerController::StandardDatabasePassword;
 }
 
 ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDOW_BUILD, "") {
