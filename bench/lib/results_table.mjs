@@ -39,6 +39,7 @@ const clickLabels = {
   login: 'log in',
   reserve: 'reserve',
   release: 'release',
+  'title-page': 'title page without a session (no cookie)',
 };
 
 const clickText = (c) => `${ms(c.median_ms)} / ${ms(c.p99_ms)}, ${rate(c.per_second)}${c.failures ? `, ${c.failures} failed` : ''}`;
