@@ -12,7 +12,8 @@ namespace pages {
 
 // The permanent address of a title, /titel/<ID>, that a visitor can
 // bookmark or share: it opens the title's details page over the catalogue
-// page of the visitor's session.
+// page of the visitor's session. Visitors without a session and links from
+// other sites get the public title page instead (see public_addresses.h).
 inline constexpr std::string_view kTitleAddressPrefix = "/titel/";
 
 // The ID of the address after the prefix: a positive 32-bit number in
