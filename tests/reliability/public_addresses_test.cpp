@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "tests/reliability/long_statement.h"
 #include "tests/reliability/product_test.h"
 
 namespace reliability {
@@ -240,6 +241,33 @@ TEST_F(PublicAddresses, SearchAddressRunsTheTitleSearchWithTheTermBound) {
     other.request("GET", "/suche?begriff=%FF%FE");
     EXPECT_EQ(other.loadPage().status, 200);
     EXPECT_EQ(inputValue(other.html(), "edFilter"), "");
+}
+
+}  // namespace
+}  // namespace reliability
+
+namespace reliability {
+namespace {
+
+// Through the Firebird server on localhost, the public reads use the
+// server's account like the sessions: the title page, its cover and the
+// sitemap answer, and no session is started.
+TEST(PublicAddressesThroughTheServer, TitlePageCoverAndSitemap) {
+    if (!localServerAnswers()) GTEST_SKIP() << "no Firebird server on localhost";
+    testsupport::TempFolder folder;
+    ProductInstance product(
+        {.database = DatabasePath::LocalServer, .catalogue = preparedCatalogue(folder)});
+    ASSERT_TRUE(product.serving()) << product.output();
+    HttpVisitor crawler(product.port());
+    HttpAnswer page = crawler.request("GET", "/titel/10");
+    EXPECT_EQ(page.status, 200) << page.body;
+    EXPECT_NE(page.body.find("einen Leser"), std::string::npos);
+    EXPECT_EQ(page.header("set-cookie"), "");
+    EXPECT_EQ(crawler.request("GET", "/umschlag/10").header("content-type"), "image/jpeg");
+    HttpAnswer sitemap = crawler.request("GET", "/sitemap.xml");
+    EXPECT_EQ(sitemap.status, 200);
+    EXPECT_TRUE(validXml(sitemap.body));
+    EXPECT_EQ(crawler.request("GET", "/titel/99999999").status, 404);
 }
 
 }  // namespace
