@@ -81,6 +81,30 @@ TEST_P(IndexFreshness, AWriterThatCommitsLateIsStillSeen) {
     expectIndexMatchesDatabase({"SPÄT", "TITEL 020"});
 }
 
+TEST_P(IndexFreshness, TheChangeMarkMovesAfterAReaderIsRenamedAndIsNoneOncePollsStop) {
+    // Pages keep the rows they drew while the mark holds: a write to a
+    // table the list only shows (readers' names) must move it after the
+    // writer's commit, also when the writer commits polls after writing.
+    db::Connection owner;
+    catalogue_->configureOwner(owner);
+    db::Attachment& attachment = owner.attachment();
+    db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
+    attachment.executeImmediate(transaction, "UPDATE readers SET LASTNAME = 'Umbenannt' WHERE ID = 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    transaction.commit();
+    std::optional<std::uint64_t> committed = index_->changeMark();
+    ASSERT_TRUE(committed);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (index_->changeMark() == committed && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(index_->changeMark(), committed);
+
+    // An index that no longer polls cannot vouch for anything read.
+    index_->stop();
+    std::this_thread::sleep_for(3 * indexOptions(*catalogue_).pollInterval + std::chrono::milliseconds(2200));
+    EXPECT_FALSE(index_->changeMark());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, IndexFreshness, testing::Values(Engine::Embedded, Engine::Server),
                          dbtest::engineName);
 
