@@ -42,6 +42,18 @@ class IndexFreshness : public testing::TestWithParam<Engine> {
         EXPECT_TRUE(waitForSnapshot(*index_, matchesAll, std::chrono::seconds(5)));
     }
 
+    // Writes in a transaction of the owner that commits 800 ms (a few polls)
+    // later.
+    void writeAndCommitLate(const char* sql) {
+        db::Connection owner;
+        catalogue_->configureOwner(owner);
+        db::Attachment& attachment = owner.attachment();
+        db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
+        attachment.executeImmediate(transaction, sql);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        transaction.commit();
+    }
+
     std::unique_ptr<dbtest::TestCatalogue> catalogue_;
     db::Connection connection_;
     std::unique_ptr<data::CatalogueIndex> index_;
@@ -71,13 +83,7 @@ TEST_P(IndexFreshness, InsertsChangesAndDeletesOfAnotherConnectionShowWithinSeco
 TEST_P(IndexFreshness, AWriterThatCommitsLateIsStillSeen) {
     // The change is counted while its transaction is open and becomes
     // visible only at its commit, a few polls later.
-    db::Connection owner;
-    catalogue_->configureOwner(owner);
-    db::Attachment& attachment = owner.attachment();
-    db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
-    attachment.executeImmediate(transaction, "UPDATE books SET TITLE = 'Spät sichtbar' WHERE ID = 20");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    transaction.commit();
+    writeAndCommitLate("UPDATE books SET TITLE = 'Spät sichtbar' WHERE ID = 20");
     expectIndexMatchesDatabase({"SPÄT", "TITEL 020"});
 }
 
@@ -85,13 +91,7 @@ TEST_P(IndexFreshness, TheChangeMarkMovesAfterAReaderIsRenamedAndIsNoneOncePolls
     // Pages keep the rows they drew while the mark holds: a write to a
     // table the list only shows (readers' names) must move it after the
     // writer's commit, also when the writer commits polls after writing.
-    db::Connection owner;
-    catalogue_->configureOwner(owner);
-    db::Attachment& attachment = owner.attachment();
-    db::Transaction transaction = attachment.startTransaction(db::TransactionMode::ReadWrite);
-    attachment.executeImmediate(transaction, "UPDATE readers SET LASTNAME = 'Umbenannt' WHERE ID = 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    transaction.commit();
+    writeAndCommitLate("UPDATE readers SET LASTNAME = 'Umbenannt' WHERE ID = 1");
     std::optional<std::uint64_t> committed = index_->changeMark();
     ASSERT_TRUE(committed);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
