@@ -180,7 +180,12 @@ test('the title address opens the details in a new and in an existing session', 
   const [{ TITLE: title5 }] = await queryCatalogue('select title from books where id = 5');
   const fresh = await browser.newContext();
   const page = await fresh.newPage();
-  await openTitle(page, 1);
+  // Without a session the address is the public title page; its link
+  // "Im Katalog öffnen" opens the details in a new session.
+  await page.goto(new URL('titel/1', server.url).href);
+  assert.equal(new URL(page.url()).pathname, '/titel/1');
+  await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: 'Im Katalog öffnen' }).click()]);
+  await waitUntilReady(page);
   assert.equal(new URL(page.url()).pathname, '/');
   assert.equal(await page.locator('#IWDBEdit1').innerText(), title1);
 
