@@ -22,7 +22,8 @@ const ClientAsset& clientStyle();
 // The asset served under path; null when there is none.
 const ClientAsset* findClientAsset(std::string_view path);
 
-// The texts themselves (client_script.cpp, client_style.cpp).
+// The texts themselves: web/assets/page.js and page.css, compiled in by
+// web/embed_file.cmake.
 std::string_view clientScriptText();
 std::string_view clientStyleText();
 

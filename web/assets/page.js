@@ -1,14 +1,4 @@
-#include "web/client_assets.h"
-
-namespace web {
-
-// The browser side of the framework: locks the page while it loads and
-// while a request is under way, posts clicks and drop-down changes, sends
-// the asynchronous change event, scrolls grids to their current row and
-// shows the queued message boxes and notifications. No inline script is
-// needed anywhere, so the page can forbid them.
-std::string_view clientScriptText() {
-    return R"JS('use strict';
+'use strict';
 (() => {
   const root = document.documentElement;
   const form = document.getElementById('tx-form');
@@ -152,7 +142,3 @@ std::string_view clientScriptText() {
     if (e.persisted) setLocked(false);
   });
 })();
-)JS";
-}
-
-}  // namespace web
