@@ -272,8 +272,7 @@ void Application::enter(Session& session, const HttpRequest& request) {
                        std::string(path));
 }
 
-std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
-                                                   HttpResponse& failure) {
+Application::SessionLookup Application::startSession(const HttpRequest& request) {
     Clock::time_point now = Clock::now();
     NewSessionLimit::Decision admission =
         newSessionLimit_.admit(request.peerAddress, request.localPeer, now);
@@ -281,14 +280,12 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
         if (admission.firstRefusal)
             logFramework("Error: no new session for " + request.peerAddress + ": more than " +
                          std::to_string(newSessionLimit_.perMinute()) + " in a minute");
-        failure = busyPage(kTooManyNewSessions, admission.retryAfter);
-        return nullptr;
+        return {nullptr, false, busyPage(kTooManyNewSessions, admission.retryAfter)};
     }
     std::shared_ptr<Session> session = registry_.create(now);
     if (!session) {
         logFramework("Error: no new session: the server holds its maximum of sessions");
-        failure = busyPage(kServerFull, std::chrono::seconds(60));
-        return nullptr;
+        return {nullptr, false, busyPage(kServerFull, std::chrono::seconds(60))};
     }
     session->errorReport_ = [this](Session& s, const std::exception& e) { reportError(s, e); };
     sessionLog_.append("Session " + session->logId() + " started for " + request.peerAddress);
@@ -302,7 +299,7 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
             session->userSession_ = events_.newSession(*session);
             session->pushForm(mainForm_(*session));
             PageDriver::settlePages(*session);
-            return session;
+            return {session, true, {}};
         } catch (const std::exception& error) {
             logFramework("Error: session " + session->logId() +
                          " could not start: " + error.what());
@@ -313,53 +310,57 @@ std::shared_ptr<Session> Application::startSession(const HttpRequest& request,
         }
     }
     registry_.end(session);
-    failure = plainResponse(500, "Die Sitzung konnte nicht begonnen werden.");
-    return nullptr;
+    return {nullptr, false, plainResponse(500, "Die Sitzung konnte nicht begonnen werden.")};
 }
 
-std::shared_ptr<Session> Application::findOrStartSession(const HttpRequest& request, bool& started,
-                                                         HttpResponse& failure) {
-    std::shared_ptr<Session> session = findSession(request);
-    started = !session;
-    return session ? session : startSession(request, failure);
+Application::SessionLookup Application::findOrStartSession(const HttpRequest& request) {
+    if (std::shared_ptr<Session> session = findSession(request)) return {session, false, {}};
+    return startSession(request);
+}
+
+HttpResponse Application::inSession(const HttpRequest& request, bool mayStart,
+                                    HttpResponse unreached,
+                                    const std::function<HttpResponse(Session&)>& step) {
+    SessionLookup found =
+        mayStart ? findOrStartSession(request) : SessionLookup{findSession(request), false, {}};
+    if (!found.session) return mayStart ? std::move(found.failure) : std::move(unreached);
+    Session& session = *found.session;
+    HttpResponse response;
+    bool renewed = false;
+    {
+        RequestScope scope(session);
+        if (session.ended_) return unreached;
+        enter(session, request);
+        response = step(session);
+        if (session.renewIdRequested_) {
+            session.renewIdRequested_ = false;
+            registry_.renewId(session);
+            renewed = true;
+        }
+    }
+    registry_.touch(session, Clock::now());
+    if (found.started || renewed)
+        response.setHeader("Set-Cookie", cookieFor(session.id_, request.secure));
+    return response;
 }
 
 HttpResponse Application::servePage(const HttpRequest& request) {
-    bool started = false;
-    HttpResponse failure;
-    std::shared_ptr<Session> session = findOrStartSession(request, started, failure);
-    if (!session) return failure;
-    HttpResponse response;
-    {
-        RequestScope scope(*session);
-        if (session->ended_) return redirectHome();
-        enter(*session, request);
-        response.body = PageDriver::renderPage(*session);
-    }
-    registry_.touch(*session, Clock::now());
-    response.setHeader("Content-Type", "text/html; charset=utf-8");
-    response.setHeader("Cache-Control", "no-store");
-    if (started) response.setHeader("Set-Cookie", cookieFor(session->id_, request.secure));
-    return response;
+    return inSession(request, true, redirectHome(), [](Session& session) {
+        HttpResponse response;
+        response.body = PageDriver::renderPage(session);
+        response.setHeader("Content-Type", "text/html; charset=utf-8");
+        response.setHeader("Cache-Control", "no-store");
+        return response;
+    });
 }
 
 HttpResponse Application::servePageRoute(const HttpRequest& request, const PageRoute& open,
                                          std::string_view rest) {
-    bool started = false;
-    HttpResponse failure;
-    std::shared_ptr<Session> session = findOrStartSession(request, started, failure);
-    if (!session) return failure;
-    {
-        RequestScope scope(*session);
-        if (session->ended_) return redirectHome();
-        enter(*session, request);
-        PageDriver::guarded(*session, [&] { open(*session, rest); });
-        PageDriver::settlePages(*session);
-    }
-    registry_.touch(*session, Clock::now());
-    HttpResponse response = redirectHome();
-    if (started) response.setHeader("Set-Cookie", cookieFor(session->id_, request.secure));
-    return response;
+    return inSession(request, true, redirectHome(), [&](Session& session) {
+        PageDriver::guarded(session, [&] { open(session, rest); });
+        PageDriver::settlePages(session);
+        return redirectHome();
+    });
 }
 
 HttpResponse Application::servePost(const HttpRequest& request) {
@@ -367,35 +368,22 @@ HttpResponse Application::servePost(const HttpRequest& request) {
     if (!startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
         throw BadRequest("a page post must be form data");
     FormValues values = FormValues::parse(request.body);
-    std::shared_ptr<Session> session = findSession(request);
-    if (!session) return redirectHome();
-    std::string renewedId;
-    {
-        RequestScope scope(*session);
-        if (session->ended_) return redirectHome();
-        enter(*session, request);
+    return inSession(request, false, redirectHome(), [&](Session& session) {
         // A post from an older answer (back button, double click, replay)
         // runs nothing: the visitor just gets the current page.
-        if (PageDriver::isCurrent(*session, values.getInt("_page", -1),
+        if (PageDriver::isCurrent(session, values.getInt("_page", -1),
                                   values.getInt("_render", -1))) {
-            Form& form = *session->activeForm();
+            Form& form = *session.activeForm();
             bool applied =
-                PageDriver::guarded(*session, [&] { PageDriver::applyValues(form, values); });
+                PageDriver::guarded(session, [&] { PageDriver::applyValues(form, values); });
             std::string event = values.get("_ev");
             if (applied && !event.empty())
                 PageDriver::guarded(
-                    *session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
-            PageDriver::settlePages(*session);
+                    session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
+            PageDriver::settlePages(session);
         }
-        if (session->renewIdRequested_) {
-            session->renewIdRequested_ = false;
-            renewedId = registry_.renewId(*session);
-        }
-    }
-    registry_.touch(*session, Clock::now());
-    HttpResponse response = redirectHome();
-    if (!renewedId.empty()) response.setHeader("Set-Cookie", cookieFor(renewedId, request.secure));
-    return response;
+        return redirectHome();
+    });
 }
 
 HttpResponse Application::serveAsync(const HttpRequest& request) {
@@ -403,25 +391,19 @@ HttpResponse Application::serveAsync(const HttpRequest& request) {
     if (!startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
         throw BadRequest("an event must be form data");
     FormValues values = FormValues::parse(request.body);
-    HttpResponse response;
-    response.status = 204;
-    response.setHeader("Cache-Control", "no-store");
-    std::shared_ptr<Session> session = findSession(request);
-    if (!session) return response;
-    {
-        RequestScope scope(*session);
-        if (session->ended_) return response;
-        enter(*session, request);
-        if (PageDriver::isCurrent(*session, values.getInt("_page", -1),
+    HttpResponse noContent;
+    noContent.status = 204;
+    noContent.setHeader("Cache-Control", "no-store");
+    return inSession(request, false, noContent, [&](Session& session) {
+        if (PageDriver::isCurrent(session, values.getInt("_page", -1),
                                   values.getInt("_render", -1))) {
-            Form& form = *session->activeForm();
-            PageDriver::guarded(*session,
+            Form& form = *session.activeForm();
+            PageDriver::guarded(session,
                                 [&] { PageDriver::fireAsyncChange(form, values.get("_ev")); });
-            PageDriver::settlePages(*session);
+            PageDriver::settlePages(session);
         }
-    }
-    registry_.touch(*session, Clock::now());
-    return response;
+        return noContent;
+    });
 }
 
 HttpResponse Application::servePicture(const HttpRequest& request, std::string_view path) {
@@ -432,15 +414,9 @@ HttpResponse Application::servePicture(const HttpRequest& request, std::string_v
     if (slash == std::string_view::npos || error != std::errc() || end != path.data() + slash)
         return plainResponse(404, "Not Found");
     std::string controlName(path.substr(slash + 1));
-    std::shared_ptr<Session> session = findSession(request);
-    if (!session) return plainResponse(404, "Not Found");
-
     std::optional<Picture> picture;
-    {
-        RequestScope scope(*session);
-        if (session->ended_) return plainResponse(404, "Not Found");
-        enter(*session, request);
-        Form* form = session->findForm(formId);
+    inSession(request, false, {}, [&](Session& session) {
+        Form* form = session.findForm(formId);
         auto* control =
             form ? dynamic_cast<PictureControl*>(form->findControl(controlName)) : nullptr;
         if (control) {
@@ -450,16 +426,16 @@ HttpResponse Application::servePicture(const HttpRequest& request, std::string_v
                 logFramework("Error: picture " + controlName + ": " + error.what());
             }
         }
-    }
-    registry_.touch(*session, Clock::now());
+        return HttpResponse();
+    });
     if (!picture) return plainResponse(404, "Not Found");
 
     HttpResponse response;
     std::string hash = contentHash(*picture->bytes);
     std::string query =
         request.target.substr(std::min(request.target.size(), request.target.find('?') + 1));
-    bool versioned = request.target.find('?') != std::string::npos &&
-                     FormValues::parse(query).get("v") == hash;
+    bool versioned =
+        request.target.find('?') != std::string::npos && FormValues::parse(query).get("v") == hash;
     response.setHeader("Cache-Control",
                        versioned ? "private, max-age=31536000, immutable" : "no-cache, private");
     // The browser's copy is still the picture: no bytes again.

@@ -107,12 +107,25 @@ class Application {
     // Another site sent the visitor here (Sec-Fetch-Site) while the visitor
     // has a session: the request must not change it.
     bool sentByOtherSite(const HttpRequest& request);
-    std::shared_ptr<Session> startSession(const HttpRequest& request, HttpResponse& failure);
-    // The visitor's session, or a new one (started tells which); null with
-    // failure filled when none can be started.
-    std::shared_ptr<Session> findOrStartSession(const HttpRequest& request, bool& started,
-                                                HttpResponse& failure);
+    // A session for a request: the one found or started (started tells
+    // which), or none and the answer to give instead.
+    struct SessionLookup {
+        std::shared_ptr<Session> session;
+        bool started = false;
+        HttpResponse failure;
+    };
+    SessionLookup startSession(const HttpRequest& request);
+    // The visitor's session, or a new one.
+    SessionLookup findOrStartSession(const HttpRequest& request);
     void enter(Session& session, const HttpRequest& request);
+    // Serves one request in the visitor's session: finds it (with mayStart,
+    // starts one for a new visitor), holds it and makes it current, runs
+    // step there, then touches it. A visitor without a session, or whose
+    // session has ended, gets unreached; one for whom no session can be
+    // started gets the reason. Otherwise the answer is step's, with the
+    // cookie when the session was started or given a new id.
+    HttpResponse inSession(const HttpRequest& request, bool mayStart, HttpResponse unreached,
+                           const std::function<HttpResponse(Session&)>& step);
     void logFramework(const std::string& text);
 
     SessionRegistry& registry_;
