@@ -201,9 +201,9 @@ void TfrmBuchliste::createControls() {
     sorts(kept(IWDBGrid1->addColumn("Ausgl. am", "DATE_OUT", 40)));
     sorts(kept(IWDBGrid1->addColumn("AUTORNAME", "AUTHORNAME")));
     sorts(kept(IWDBGrid1->addColumn("Reserviert bis", "RESERVED_UNTIL")));
-    IWDBGrid1->addColumn("FREETEXT1", "FREETEXT1");
-    IWDBGrid1->addColumn("FREETEXT2", "FREETEXT2");
-    IWDBGrid1->addColumn("FREETEXT3", "FREETEXT3");
+    freeTextColumns[0] = &IWDBGrid1->addColumn("FREETEXT1", "FREETEXT1");
+    freeTextColumns[1] = &IWDBGrid1->addColumn("FREETEXT2", "FREETEXT2");
+    freeTextColumns[2] = &IWDBGrid1->addColumn("FREETEXT3", "FREETEXT3");
 
     IWRegion3 = add<web::Region>("IWRegion3");
     IWRegion3->setAlign(Align::Bottom);
@@ -297,7 +297,7 @@ void TfrmBuchliste::IWAppFormRender() {
 
     server::TIWUserSession& user = userSession();
     if (user.Sortierfeld.empty()) {
-        user.Sortierfeld = "b.Title";
+        user.Sortierfeld = kRenderDefaultSort;
         user.Sortierfolge = " ASC";
     }
 
@@ -326,7 +326,7 @@ void TfrmBuchliste::IWAppFormRender() {
                 shared.titles = *titles;
             }
         }
-        for (int i = 0; i < 3; ++i) IWDBGrid1->column(9 + i).setTitle((*titles)[i]);
+        for (int i = 0; i < 3; ++i) freeTextColumns[i]->setTitleMarkup((*titles)[i]);
         captionsReadAt_ = mark;
     }
 

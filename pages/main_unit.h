@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ class TfrmBuchliste : public web::Form {
     web::Link* IWLink1 = nullptr;
     // The result list.
     web::DataGrid* IWDBGrid1 = nullptr;
+    // Its three free-text columns, titled by the settings' captions.
+    std::array<web::DataGridColumn*, 3> freeTextColumns{};
     // Bottom band: page size and the eight moves.
     web::Region* IWRegion3 = nullptr;
     web::ComboBox* iwComboLines = nullptr;
@@ -96,6 +99,13 @@ class TfrmBuchliste : public web::Form {
     // shownRowsMark); none: read them at the next rendering.
     std::optional<ShownRowsMark> rowsReadAt_;
     std::optional<ShownRowsMark> captionsReadAt_;
+
+    // The sort a list falls back to when none was chosen. Firebird folds
+    // unquoted names, so both sort by the same column; opening the page and
+    // the title search have always spelled it differently, and the statement
+    // text (which the logs show and the tests compare) keeps each spelling.
+    static constexpr const char* kRenderDefaultSort = "b.Title";
+    static constexpr const char* kSearchDefaultSort = "b.title";
 
     // Page steps.
     void IWAppFormCreate();

@@ -59,7 +59,7 @@ void TfrmBuchliste::btnFilterClick() {
     server::TIWUserSession& user = userSession();
     user.BuchFilter = edFilter->text();
     if (user.Sortierfeld.empty()) {
-        user.Sortierfeld = "b.title";
+        user.Sortierfeld = kSearchDefaultSort;
         user.Sortierfolge = " ASC";
     }
     const std::string& term = user.BuchFilter;

@@ -72,6 +72,13 @@ void DataGrid::fill(HtmlElement& element) {
         fillRow(body, row, row == current);
 }
 
+void DataGridColumn::writeTitle(HtmlElement& element) const {
+    if (titleIsMarkup_)
+        element.markup(title_);
+    else
+        element.text(title_);
+}
+
 void DataGrid::fillTitleRow(HtmlElement& table) {
     HtmlElement& row = table.add("thead").add("tr");
     if (!titleColor_.empty()) row.style("background", titleColor_);
@@ -85,9 +92,9 @@ void DataGrid::fillTitleRow(HtmlElement& table) {
             HtmlElement& link = cell.add("a");
             link.attr("href", "#");
             markClickEvent(link, name(), "t" + std::to_string(column->index_));
-            link.markup(column->title_);
+            column->writeTitle(link);
         } else {
-            cell.markup(column->title_);
+            column->writeTitle(cell);
         }
     }
 }

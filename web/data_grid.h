@@ -21,9 +21,19 @@ class DataGridColumn {
     DataGrid& grid() const { return grid_; }
     int index() const { return index_; }
 
-    // The title is markup: it is put into the page as it stands.
-    void setTitle(std::string markup) { title_ = std::move(markup); }
+    // The title is plain text and escaped in the page...
+    void setTitle(std::string text) {
+        title_ = std::move(text);
+        titleIsMarkup_ = false;
+    }
+    // ...unless the column asks for a title of trusted markup, which is put
+    // into the page as it stands.
+    void setTitleMarkup(std::string markup) {
+        title_ = std::move(markup);
+        titleIsMarkup_ = true;
+    }
     const std::string& title() const { return title_; }
+    bool titleIsMarkup() const { return titleIsMarkup_; }
     void setDataField(std::string field) { dataField_ = std::move(field); }
     const std::string& dataField() const { return dataField_; }
     // Width in pixels; 0 writes none.
@@ -50,9 +60,12 @@ class DataGridColumn {
   private:
     friend class DataGrid;
 
+    void writeTitle(HtmlElement& element) const;
+
     DataGrid& grid_;
     int index_;
     std::string title_;
+    bool titleIsMarkup_ = false;
     std::string dataField_;
     int width_ = 0;
     bool narrowKept_ = false;

@@ -99,5 +99,26 @@ TEST_F(DataGridDrawing, TitlesAreMarkupAndCellsAreEscaped) {
     EXPECT_NE(html.find("data-arg=\"c0:1027\""), std::string::npos);
 }
 
+TEST_F(DataGridDrawing, TitlesAreTextUnlessTheColumnAskedForMarkup) {
+    TestMainForm& form = mainForm(browser);
+    // Column 1 has a click on its title (a link), column 2 none.
+    form.grdRows->column(1).setTitle("<b>Autor</b> & Co");
+    form.grdRows->column(2).setTitle("<i>ID</i>");
+    draw(27, 20);
+    const std::string& html = browser.html();
+    EXPECT_NE(html.find("data-arg=\"t1\">&lt;b&gt;Autor&lt;/b&gt; &amp; Co</a>"), std::string::npos);
+    EXPECT_NE(html.find(">&lt;i&gt;ID&lt;/i&gt;</th>"), std::string::npos);
+    EXPECT_EQ(html.find("<b>Autor"), std::string::npos);
+    EXPECT_EQ(html.find("<i>ID"), std::string::npos);
+
+    // Asking for markup, and plain text again afterwards.
+    form.grdRows->column(2).setTitleMarkup("<i>ID</i>");
+    draw(27, 20);
+    EXPECT_NE(browser.html().find("><i>ID</i></th>"), std::string::npos);
+    form.grdRows->column(0).setTitle("<i>Titel</i>");
+    draw(27, 20);
+    EXPECT_NE(browser.html().find("data-arg=\"t0\">&lt;i&gt;Titel&lt;/i&gt;</a>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace webtest

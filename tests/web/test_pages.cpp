@@ -148,7 +148,8 @@ TestMainForm::TestMainForm(web::Session& session) : web::Form(session), trace_(t
     grdRows->setAlternateRowColor(web::color::Menu);
     grdRows->setRowLimit(50);
     grdRows->setRowSource(&rows);
-    auto& title = grdRows->addColumn("<i>Titel</i>", "TITLE", 200);
+    auto& title = grdRows->addColumn("", "TITLE", 200);
+    title.setTitleMarkup("<i>Titel</i>");
     title.onClick(this, &TestMainForm::grdRowsCellClick, "ID");
     title.onTitleClick(this, &TestMainForm::grdRowsTitleClick);
     grdRows->addColumn("Autor", "AUTHOR").onTitleClick(this, &TestMainForm::grdRowsTitleClick);
