@@ -8,7 +8,7 @@
 //   await server.stop();
 //   await server.remove();   // the copy and the data folder
 import { execFileSync } from 'node:child_process';
-import { chmod, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -34,9 +34,11 @@ function settingsText({ port, sslPort, dbName, hostName, password }) {
   if (password) database.push(`Password=${password}`);
   // Every visitor of the load client comes from loopback: the limit of
   // connections per client would turn most of 64 away.
+  // The statements measured here (the end move through the database on a
+  // loaded machine) may run longer than the default limit of 10 s.
   return ['[Network]', `Port=${port}`, `SSLPort=${sslPort}`, 'MaxConnectionsPerClient=2000',
     'NewSessionsPerMinute=0', '',
-    '[Database]', ...database, '',
+    '[Database]', ...database, 'StatementTimeout=300', '',
     '[Pictures]', 'Logo=logo.jpg', ''].join('\r\n');
 }
 
@@ -61,9 +63,20 @@ export async function prepareCatalogueCopy({ catalogue, engine, logo }) {
   };
 }
 
+// How often the framework log beside the program (UTF-16) says that the
+// catalogue index has loaded.
+async function indexLoads(program) {
+  const log = path.join(path.dirname(program), `${path.basename(program)}.log`);
+  const text = (await readFile(log).catch(() => Buffer.alloc(0))).toString('utf16le');
+  return (text.match(/Katalogindex geladen/g) ?? []).length;
+}
+
 // Starts the program on the copy and waits until it serves the catalogue
-// page; firstPageMs is the time from starting it to that page.
+// page, then until its catalogue index has loaded (so that searches are
+// measured as they run once the program has settled); firstPageMs is the
+// time from starting it to the first page.
 export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000 }) {
+  const loadsBefore = await indexLoads(program);
   const port = await freePort();
   const sslPort = await freePort();
   await writeFile(path.join(copy.dataDir, 'Tamrix_WEB_settings.ini'), settingsText({
@@ -88,6 +101,11 @@ export async function startCatalogueServer({ program, copy, hostName = '', timeo
   if (firstPageMs === undefined) {
     await stopProcess(child);
     throw new Error(`the program served no catalogue page within ${timeoutMs} ms:\n${child.output()}`);
+  }
+  const indexDeadline = performance.now() + 180000;
+  while (await indexLoads(program) === loadsBefore && performance.now() < indexDeadline) {
+    if (child.exitCode !== null) throw new Error(`the program ended:\n${child.output()}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
   }
   return {
     port,

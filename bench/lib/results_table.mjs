@@ -109,10 +109,11 @@ export function buildRows(results) {
     const cell = { value: `${rate(c.per_second)}, p99 ${ms(c.p99_ms)}${c.failures ? `, ${c.failures} failed` : ''}` };
     return engine === 'embedded' ? { ...cell, limit: 'target 2,000/s', ratio: c.per_second / 2000, atLeast: 1 } : cell;
   });
-  row('Crawler: 10,000 title addresses without cookies, live sessions before → after', 'unchanged', (e) => {
+  // Sessions of earlier plans may time out during the crawl: fewer is fine.
+  row('Crawler: 10,000 title addresses without cookies, live sessions before → after', 'none added', (e) => {
     const c = e.crawl;
     if (!c) return { value: 'not measured' };
-    return { value: `${c.before} → ${c.after} (${c.pages} pages, ${c.failures} failed)`, ratio: c.after === c.before ? 1 : 0, atLeast: 1 };
+    return { value: `${c.before} → ${c.after} (${c.pages} pages, ${c.failures} failed)`, ratio: c.after <= c.before ? 1 : 0, atLeast: 1 };
   });
   const newVisitorTargets = { embedded: 400, server: 250 };
   row(`${clickLabels.open}: new visitors a second, 16 visitors`, '≥ 400/s embedded, ≥ 250/s server', (e, engine) => {
