@@ -21,14 +21,6 @@
 namespace pages {
 namespace {
 
-void DebugLog(const std::string& text) {
-    server::CurrentServerController()->DebugLog(text);
-}
-
-server::TIWUserSession& userSessionOf(web::Session& session) {
-    return dynamic_cast<server::TIWUserSession&>(*session.userSession());
-}
-
 // The statement as the debug log shows it: each line ended by CR LF.
 std::string statementForLog(const db::SqlLines& sql) {
     std::string text;
@@ -40,7 +32,7 @@ std::string statementForLog(const db::SqlLines& sql) {
 
 TfrmBookdata::TfrmBookdata(web::Session& session) : web::Form(session) {
     createControls();
-    server::TIWUserSession& user = userSessionOf(session);
+    server::TIWUserSession& user = server::sessionOf(session);
     qryBookData.setConnection(&user.ZConnection1);
     qryBookData.setRequiredFields(data::columnNames(data::detailsColumns()));
     qryBookData.setOnDataChange([this] { DSBookDataDataChange(); });
@@ -140,6 +132,10 @@ web::Label* TfrmBookdata::addField(const char* label, const char* caption, int l
     return shownLabel;
 }
 
+void TfrmBookdata::DebugLog(const std::string& text) {
+    server::sessionOf(session()).controller().DebugLog(text);
+}
+
 void TfrmBookdata::IWAppFormCreate() {
     DebugLog("IWAppFormCreate-BookData");
     loadLogo(*IWImage1);
@@ -147,7 +143,7 @@ void TfrmBookdata::IWAppFormCreate() {
 
 void TfrmBookdata::IWAppFormRender() {
     DebugLog("IWAppFormRender-BookData");
-    server::TIWUserSession& user = *server::CurrentUserSession();
+    server::TIWUserSession& user = server::sessionOf(session());
 
     db::Query& settings = user.qrySettings;
     settings.close();

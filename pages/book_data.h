@@ -61,6 +61,8 @@ class TfrmBookdata : public web::Form {
 
   private:
     void createControls();
+    // A line in the controller's debug log.
+    void DebugLog(const std::string& text);
     // A label and the read-only display of a column beside it.
     web::Label* addField(const char* label, const char* caption, int labelTop, const char* display,
                          const char* column, int top, int height = 21);

@@ -2,6 +2,7 @@
 
 #include "common/picture.h"
 #include "server/server_controller.h"
+#include "server/user_session.h"
 #include "web/form.h"
 #include "web/image.h"
 #include "web/region.h"
@@ -25,8 +26,9 @@ LogoBand addLogoBand(web::Form& page) {
 }
 
 void loadLogo(web::Image& image) {
-    image.setPicture(common::loadPictureFile(server::CurrentServerController()->LogoName()),
-                     "image/jpeg");
+    image.setPicture(
+        common::loadPictureFile(server::sessionOf(image.form().session()).controller().LogoName()),
+        "image/jpeg");
 }
 
 }  // namespace pages

@@ -61,9 +61,9 @@ std::unique_ptr<web::Form> createMainForm(web::Session& session) {
 
 TfrmBuchliste::TfrmBuchliste(web::Session& session) : web::Form(session) {
     createControls();
-    ZQuery1.setConnection(&userSession().ZConnection1);
+    ZQuery1.setConnection(&server::sessionOf(session).ZConnection1);
     ZQuery1.setRequiredFields(data::columnNames(data::resultListColumns()));
-    ZQuery2.setConnection(&userSession().ZConnection1);
+    ZQuery2.setConnection(&server::sessionOf(session).ZConnection1);
 
     onCreate(this, &TfrmBuchliste::IWAppFormCreate);
     onShow(this, &TfrmBuchliste::IWAppFormShow);
@@ -242,35 +242,27 @@ void TfrmBuchliste::createControls() {
     }
 }
 
-server::TIWUserSession& TfrmBuchliste::userSession() const {
-    return dynamic_cast<server::TIWUserSession&>(*session().userSession());
-}
-
-server::TIWServerController& TfrmBuchliste::controller() {
-    return *server::CurrentServerController();
-}
-
 void TfrmBuchliste::log(const std::string& text) {
-    controller().DebugLog(text);
+    server::sessionOf(session()).controller().DebugLog(text);
 }
 
 void TfrmBuchliste::IWAppFormCreate() {
     log("IWAppFormCreate");
-    server::TIWUserSession& user = userSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     user.UserID = 0;
     user.configureConnection();
     bError = false;
     // A page that cannot reach its database is still shown: the first
     // rendering tells the visitor what went wrong.
     try {
-        IWImage1->setPicture(common::loadPictureFile(controller().LogoName()), "image/jpeg");
+        IWImage1->setPicture(common::loadPictureFile(user.controller().LogoName()), "image/jpeg");
         user.openConnection();
         btnMyReserved->setEnabled(false);
         btnDelReserve->setEnabled(false);
         btnReserve->setEnabled(false);
     } catch (const std::exception& error) {
         bError = true;
-        sError += kLfCr + databaseNotFound(controller().DBName()) + kLfCr + error.what();
+        sError += kLfCr + databaseNotFound(user.controller().DBName()) + kLfCr + error.what();
         log(sError);
     }
 }
@@ -282,8 +274,9 @@ void TfrmBuchliste::IWAppFormShow() {
 
 void TfrmBuchliste::IWAppFormRender() {
     log("IWAppFormRender");
-    if (bError || controller().Debug() == "ON")
-        session().showMessage(controller().showsDetailTo(session())
+    const server::TIWServerController& controller = server::sessionOf(session()).controller();
+    if (bError || controller.Debug() == "ON")
+        session().showMessage(controller.showsDetailTo(session())
                                   ? sError
                                   : std::string(server::kDatabaseUnavailable));
 
@@ -295,7 +288,7 @@ void TfrmBuchliste::IWAppFormRender() {
     if (!mark || mark != rowsReadAt_) ZQuery1.forgetReadRows();
     rowsReadAt_ = mark;
 
-    server::TIWUserSession& user = userSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     if (user.Sortierfeld.empty()) {
         user.Sortierfeld = kRenderDefaultSort;
         user.Sortierfolge = " ASC";
@@ -338,7 +331,7 @@ void TfrmBuchliste::IWAppFormDestroy() {}
 
 void TfrmBuchliste::IWDBGrid1Columns0Click(web::DataGridColumn&, const std::string& value) {
     ZQuery1.locate("ID", value);
-    userSession().BookID = ZQuery1.fieldByName("ID").asInteger();
+    server::sessionOf(session()).BookID = ZQuery1.fieldByName("ID").asInteger();
     btnBookDetailsClick();
 }
 

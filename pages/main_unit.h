@@ -146,9 +146,7 @@ class TfrmBuchliste : public web::Form {
     void createControls();
     void UpdateLoginState();
 
-    server::TIWUserSession& userSession() const;
-    static server::TIWServerController& controller();
-    static void log(const std::string& text);
+    void log(const std::string& text);
 
     // Closes the result list and gives it the head lines of the result list
     // statement; the caller adds its condition and order.

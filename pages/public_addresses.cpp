@@ -1,5 +1,6 @@
 #include "pages/public_addresses.h"
 
+#include <functional>
 #include <memory>
 
 #include "data/catalogue_snapshot.h"
@@ -51,10 +52,8 @@ web::HttpResponse validated(const web::HttpRequest& request, std::string etag,
     return response;
 }
 
-void logError(const std::string& what, const std::exception& error) {
-    if (server::TIWServerController* controller = server::CurrentServerController())
-        controller->DebugLog(what + ": " + error.what());
-}
+// Writes to the controller's debug log, which outlives the routes.
+using ErrorLog = std::function<void(const std::string& what, const std::exception& error)>;
 
 web::HttpResponse unknownTitle() {
     web::HttpResponse response;
@@ -66,7 +65,7 @@ web::HttpResponse unknownTitle() {
 }
 
 web::HttpResponse titleAnswer(PublicTitles& titles, const web::HostNames& names,
-                              const web::HttpRequest& request) {
+                              const ErrorLog& logError, const web::HttpRequest& request) {
     std::optional<std::int32_t> id = titleIdOf(pathOf(request).substr(kTitleAddressPrefix.size()));
     if (!id) return unknownTitle();
     std::optional<PublicTitle> title;
@@ -84,7 +83,8 @@ web::HttpResponse titleAnswer(PublicTitles& titles, const web::HostNames& names,
     return validated(request, std::move(etag), "text/html; charset=utf-8", std::move(body));
 }
 
-web::HttpResponse coverAnswer(PublicTitles& titles, const web::HttpRequest& request) {
+web::HttpResponse coverAnswer(PublicTitles& titles, const ErrorLog& logError,
+                              const web::HttpRequest& request) {
     std::optional<std::int32_t> id = titleIdOf(pathOf(request).substr(kCoverAddressPrefix.size()));
     if (!id) return web::plainResponse(404, "Not Found");
     std::optional<std::string> bytes;
@@ -105,7 +105,7 @@ web::HttpResponse coverAnswer(PublicTitles& titles, const web::HttpRequest& requ
 }
 
 web::HttpResponse sitemapRequest(PublicTitles& titles, const web::HostNames& names,
-                                 const web::HttpRequest& request) {
+                                 const ErrorLog& logError, const web::HttpRequest& request) {
     std::string origin = siteOrigin(request, names);
     // The protocol wants absolute addresses.
     if (origin.empty()) return web::plainResponse(421, "Misdirected Request");
@@ -138,7 +138,7 @@ web::HttpResponse sitemapRequest(PublicTitles& titles, const web::HostNames& nam
 
 }  // namespace
 
-void addPublicAddresses(web::Server& server, const server::TIWServerController& controller) {
+void addPublicAddresses(web::Server& server, server::TIWServerController& controller) {
     PublicDatabase database{controller.DBName(),
                             controller.HostName(),
                             controller.DBUser(),
@@ -148,18 +148,22 @@ void addPublicAddresses(web::Server& server, const server::TIWServerController& 
                             controller.ReaderNamesShown() == server::ReaderNames::All};
     auto titles = std::make_shared<PublicTitles>(std::move(database), kConnections);
     web::HostNames names = controller.HostNames();
+    ErrorLog logError = [&controller](const std::string& what, const std::exception& error) {
+        controller.DebugLog(what + ": " + error.what());
+    };
 
     server.addPublicRoute(
         std::string(kTitleAddressPrefix),
-        [titles, names](const web::HttpRequest& request) {
-            return titleAnswer(*titles, names, request);
+        [titles, names, logError](const web::HttpRequest& request) {
+            return titleAnswer(*titles, names, logError, request);
         },
         std::string(kOpenInCatalogueFlag));
-    server.addPublicRoute(
-        std::string(kCoverAddressPrefix),
-        [titles](const web::HttpRequest& request) { return coverAnswer(*titles, request); });
-    server.addPublicRoute("/sitemap", [titles, names](const web::HttpRequest& request) {
-        return sitemapRequest(*titles, names, request);
+    server.addPublicRoute(std::string(kCoverAddressPrefix),
+                          [titles, logError](const web::HttpRequest& request) {
+                              return coverAnswer(*titles, logError, request);
+                          });
+    server.addPublicRoute("/sitemap", [titles, names, logError](const web::HttpRequest& request) {
+        return sitemapRequest(*titles, names, logError, request);
     });
     server.addPlainRoute("/robots.txt", [names](const web::HttpRequest& request) {
         return robotsAnswer(siteOrigin(request, names));

@@ -18,6 +18,6 @@ namespace pages {
 // link in every page's head, and the search address /suche. Their database
 // reads share a few connections of their own; the reads end with the
 // server.
-void addPublicAddresses(web::Server& server, const server::TIWServerController& controller);
+void addPublicAddresses(web::Server& server, server::TIWServerController& controller);
 
 }  // namespace pages

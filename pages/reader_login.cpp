@@ -48,8 +48,8 @@ void TfrmBuchliste::btnLoginClick() {
     // The password is never logged.
     log("ADSI_UserName= " + account + "    edName.Text= " + edName->text());
 
-    server::TIWUserSession& user = userSession();
-    server::LoginThrottle& throttle = controller().loginThrottle();
+    server::TIWUserSession& user = server::sessionOf(session());
+    server::LoginThrottle& throttle = user.controller().loginThrottle();
     const std::string nameUpper = common::upperCase(edName->text());
     if (std::chrono::seconds wait = throttle.waitFor(nameUpper, session().peerAddress());
         wait.count() > 0) {
@@ -102,7 +102,7 @@ void TfrmBuchliste::btnLoginClick() {
 }
 
 void TfrmBuchliste::UpdateLoginState() {
-    const server::TIWUserSession& user = userSession();
+    const server::TIWUserSession& user = server::sessionOf(session());
     if (user.UserID <= 0) {
         lblUser->setCaption("nicht angemeldet");
         btnMyReserved->setEnabled(false);

@@ -9,9 +9,8 @@
 namespace pages {
 namespace {
 
-bool namesPrivate() {
-    const server::TIWServerController* controller = server::CurrentServerController();
-    return !controller || controller->ReaderNamesShown() == server::ReaderNames::Own;
+bool namesPrivate(const web::Session& session) {
+    return server::sessionOf(session).controller().ReaderNamesShown() == server::ReaderNames::Own;
 }
 
 bool isReaderName(std::string_view column) {
@@ -27,13 +26,13 @@ std::optional<std::int64_t> borrowerOf(db::Field field) {
 }  // namespace
 
 bool readerNameVisible(const web::Session& session, std::optional<std::int64_t> readerId) {
-    if (!readerId || !namesPrivate() || session.isLocalPeer()) return true;
-    const auto* user = dynamic_cast<const server::TIWUserSession*>(session.userSession());
-    return user && user->UserID > 0 && user->UserID == *readerId;
+    if (!readerId || !namesPrivate(session) || session.isLocalPeer()) return true;
+    const server::TIWUserSession& user = server::sessionOf(session);
+    return user.UserID > 0 && user.UserID == *readerId;
 }
 
-data::ReaderColumns freeClauseReaderColumns() {
-    return namesPrivate() ? data::ReaderColumns::Refused : data::ReaderColumns::Allowed;
+data::ReaderColumns freeClauseReaderColumns(const web::Session& session) {
+    return namesPrivate(session) ? data::ReaderColumns::Refused : data::ReaderColumns::Allowed;
 }
 
 bool PrivateReaderRows::hidden(int row, std::string_view column) {

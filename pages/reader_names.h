@@ -29,8 +29,8 @@ inline constexpr const char* kLentToAReader = "einen Leser";
 bool readerNameVisible(const web::Session& session, std::optional<std::int64_t> readerId);
 
 // Whether a free clause may name readers (see data::ReaderColumns): not
-// while their names are private, for any visitor.
-data::ReaderColumns freeClauseReaderColumns();
+// while their names are private, for any visitor of the session's server.
+data::ReaderColumns freeClauseReaderColumns(const web::Session& session);
 
 // The result list as the grid reads it: READERNAME of a title lent to a
 // reader whose name the visitor may not see reads kLentToAnother.

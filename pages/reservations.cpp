@@ -76,7 +76,7 @@ Outcome reserve(db::Connection& connection, std::int64_t reader,
 }  // namespace
 
 void TfrmBuchliste::btnReserveClick() {
-    const server::TIWUserSession& user = userSession();
+    const server::TIWUserSession& user = server::sessionOf(session());
     if (user.UserID <= 0) {
         session().showMessage("Um ein Buch zu reservieren m\u00fcssen Sie sich zuerst anmelden!");
         return;
@@ -85,7 +85,7 @@ void TfrmBuchliste::btnReserveClick() {
     Outcome outcome = Outcome::Reserved;
     for (int attempt = 1;; ++attempt) {
         try {
-            outcome = reserve(userSession().ZConnection1, user.UserID, title);
+            outcome = reserve(server::sessionOf(session()).ZConnection1, user.UserID, title);
             break;
         } catch (const db::FirebirdError& error) {
             if (!db::WriteTransaction::isConflict(error) || attempt == kAttempts) throw;
@@ -114,7 +114,7 @@ void TfrmBuchliste::btnReserveClick() {
 
 void TfrmBuchliste::btnMyReservedClick() {
     log("btnMyReservedClick");
-    const server::TIWUserSession& user = userSession();
+    const server::TIWUserSession& user = server::sessionOf(session());
     if (user.UserID <= 0) {
         session().showMessage("Sie m\u00fcssen angemeldet sein um Ihre Reservierungen anzuzeigen!");
         return;
@@ -129,7 +129,7 @@ void TfrmBuchliste::btnMyReservedClick() {
 
 void TfrmBuchliste::btnDelReserveClick() {
     log("btnDelReserveClick");
-    const server::TIWUserSession& user = userSession();
+    const server::TIWUserSession& user = server::sessionOf(session());
     if (user.UserID <= 0) {
         session().showMessage(
             "Sie m\u00fcssen angemeldet sein, um eine Reservierung zu l\u00f6schen.");

@@ -31,7 +31,7 @@ int TfrmBuchliste::pageSize() const {
 }
 
 void TfrmBuchliste::storeBookID() {
-    userSession().BookID = DataSource1.dataSet().fieldByName("ID").asInteger();
+    server::sessionOf(session()).BookID = DataSource1.dataSet().fieldByName("ID").asInteger();
 }
 
 std::optional<std::int32_t> TfrmBuchliste::currentTitleId() {

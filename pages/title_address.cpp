@@ -21,7 +21,7 @@ void openTitleAddress(web::Session& session, std::string_view rest) {
     web::Form* catalogue = session.backToMainForm();
     std::optional<std::int32_t> id = titleIdOf(rest);
     if (!catalogue || !id) return;
-    server::CurrentUserSession()->BookID = *id;
+    server::sessionOf(session).BookID = *id;
     catalogue->showNew<TfrmBookdata>();
 }
 

@@ -36,7 +36,7 @@ void TfrmBuchliste::startResultList() {
 }
 
 std::string TfrmBuchliste::orderLine() const {
-    const server::TIWUserSession& user = userSession();
+    const server::TIWUserSession& user = server::sessionOf(session());
     // Titles equal in the sort column come by id, in the same direction, so
     // that the catalogue index and the database give one order.
     return "ORDER BY " + user.Sortierfeld + user.Sortierfolge + ", b.ID" + user.Sortierfolge;
@@ -45,7 +45,7 @@ std::string TfrmBuchliste::orderLine() const {
 bool TfrmBuchliste::openFromIndex(const std::string& titlePattern, const std::string* code) {
     std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshot();
     if (!snapshot) return false;
-    const server::TIWUserSession& user = userSession();
+    const server::TIWUserSession& user = server::sessionOf(session());
     std::optional<data::SortColumn> column = data::sortColumnNamed(user.Sortierfeld);
     if (!column || (user.Sortierfolge != " ASC" && user.Sortierfolge != " DESC")) return false;
     auto ids = snapshot->find(data::LikePattern(titlePattern), code, *column,
@@ -56,7 +56,7 @@ bool TfrmBuchliste::openFromIndex(const std::string& titlePattern, const std::st
 
 void TfrmBuchliste::btnFilterClick() {
     log("btnFilterClick");
-    server::TIWUserSession& user = userSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     user.BuchFilter = edFilter->text();
     if (user.Sortierfeld.empty()) {
         user.Sortierfeld = kSearchDefaultSort;
@@ -95,12 +95,12 @@ void TfrmBuchliste::bntSQLClick() {
         if (openFromIndex("%" + *upperTerm + "%", nullptr)) return;
     // The visitor's condition may only filter the catalogue; a refused one
     // ends the handler like a statement the database rejects.
-    data::checkFreeClause(clause, freeClauseReaderColumns());
+    data::checkFreeClause(clause, freeClauseReaderColumns(session()));
     ZQuery1.open();
 }
 
 void TfrmBuchliste::IWDBGrid1Columns0TitleClick(web::DataGridColumn& column) {
-    server::TIWUserSession& user = userSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     const std::string& key = column.dataField();
     if (user.Sortierfeld != key) {
         user.Sortierfeld = key;

@@ -56,7 +56,7 @@ web::Region* addRegion(web::Container& parent, const char* name, web::Align alig
 
 TfrmUserdata::TfrmUserdata(web::Session& session) : web::Form(session) {
     createControls();
-    auto& user = dynamic_cast<server::TIWUserSession&>(*session.userSession());
+    auto& user = server::sessionOf(session);
     qryUserData.setConnection(&user.ZConnection1);
     qryUserData.sql().setText(std::string(data::kReaderSelect));
     data::setReaderUpdate(UpdateUserData);
@@ -128,7 +128,7 @@ web::DataEdit* TfrmUserdata::addEntry(const char* label, const char* caption, in
 }
 
 void TfrmUserdata::IWAppFormCreate() {
-    server::TIWUserSession& user = *server::CurrentUserSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     readerId_ = user.UserID;
     qryUserData.close();
     qryUserData.paramByName("ReaderID").setAsInteger(readerId_);
@@ -152,15 +152,15 @@ void TfrmUserdata::IWAppFormCreate() {
 }
 
 void TfrmUserdata::IWAppFormShow() {
-    server::CurrentUserSession()->PWChange = false;
+    server::sessionOf(session()).PWChange = false;
 }
 
 void TfrmUserdata::edPasswortAsyncChange() {
-    server::CurrentUserSession()->PWChange = true;
+    server::sessionOf(session()).PWChange = true;
 }
 
 void TfrmUserdata::btnSaveClick() {
-    server::TIWUserSession& user = *server::CurrentUserSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     if (user.PWChange) {
         if (!readerFound_) {
             session().showMessage(kReaderNotFound);
@@ -221,7 +221,7 @@ bool TfrmUserdata::writeRecord(const std::string& password) {
 }
 
 void TfrmUserdata::btnLogoutClick() {
-    server::CurrentUserSession()->UserID = 0;
+    server::sessionOf(session()).UserID = 0;
 }
 
 void TfrmUserdata::IWButton1Click() {

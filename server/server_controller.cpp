@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <atomic>
 #include <system_error>
 
 #include "common/errors.h"
@@ -11,6 +10,7 @@
 #include "common/paths.h"
 #include "server/application_error.h"
 #include "server/file_copy.h"
+#include "server/page_words.h"
 #include "server/user_session.h"
 #include "server/visitor_message.h"
 #include "web/session.h"
@@ -19,8 +19,6 @@ namespace server {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<TIWServerController*> currentController{nullptr};
 
 bool fileExists(const fs::path& path) {
     std::error_code error;
@@ -58,18 +56,11 @@ TIWServerController::TIWServerController(ControllerFolders folders, ErrorReport 
     : folders_(std::move(folders)),
       reportError_(std::move(reportError)),
       debugLog_(folders_.dataFolder / DebugLogFileName) {
-    currentController.store(this);
+    web::usePageTexts(germanPageTexts());
     IWServerControllerBaseCreate();
 }
 
-TIWServerController::~TIWServerController() {
-    TIWServerController* self = this;
-    currentController.compare_exchange_strong(self, nullptr);
-}
-
-TIWServerController* CurrentServerController() {
-    return currentController.load();
-}
+TIWServerController::~TIWServerController() = default;
 
 void TIWServerController::DebugLog(std::string_view derText) {
     debugLog_.write(derText);
@@ -173,7 +164,7 @@ void TIWServerController::readPrivacy(const common::IniFile& ini) {
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {
     DebugLog("Create IWServerControllerBaseNewSession");
-    auto userSession = std::make_unique<TIWUserSession>(session);
+    auto userSession = std::make_unique<TIWUserSession>(session, *this);
     DebugLog("Ready IWServerControllerBaseNewSession");
     return userSession;
 }

@@ -153,7 +153,4 @@ class TIWServerController : public web::ServerEvents {
     ReaderNames readerNames_ = ReaderNames::Own;
 };
 
-// The controller of the process: the one created last and still alive.
-TIWServerController* CurrentServerController();
-
 }  // namespace server

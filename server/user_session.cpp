@@ -1,19 +1,25 @@
 #include "server/user_session.h"
 
+#include <stdexcept>
+
 #include "server/server_controller.h"
+#include "web/session.h"
 
 namespace server {
 
-namespace {
-
-void debugLog(std::string_view text) {
-    if (TIWServerController* controller = CurrentServerController()) controller->DebugLog(text);
+TIWUserSession& sessionOf(web::Session& session) {
+    auto* user = dynamic_cast<TIWUserSession*>(session.userSession());
+    if (!user) throw std::logic_error("the session has no user session");
+    return *user;
 }
 
-}  // namespace
+const TIWUserSession& sessionOf(const web::Session& session) {
+    return sessionOf(const_cast<web::Session&>(session));
+}
 
 // All fields start empty, zero or false (their initialisers in the class).
-TIWUserSession::TIWUserSession(web::Session& session) : web::UserSessionBase(session) {
+TIWUserSession::TIWUserSession(web::Session& session, TIWServerController& controller)
+    : web::UserSessionBase(session), controller_(controller) {
     ZConnection1.setBeforeConnect([this] { ZConnection1BeforeConnect(); });
     ZConnection1.setAfterConnect([this] { ZConnection1AfterConnect(); });
     ZConnection1.setBeforeDisconnect([this] { ZConnection1BeforeDisconnect(); });
@@ -34,21 +40,23 @@ TIWUserSession::~TIWUserSession() {
     }
 }
 
+void TIWUserSession::debugLog(std::string_view text) {
+    controller_.DebugLog(text);
+}
+
 void TIWUserSession::configureConnection() {
     ZConnection1.setConnected(false);
-    TIWServerController* controller = CurrentServerController();
-    ZConnection1.setDatabase(controller->DBName());
-    ZConnection1.setHostName(controller->HostName());
-    ZConnection1.setUser(controller->DBUser());
-    ZConnection1.setPassword(controller->DBPassword());
-    ZConnection1.setStatementTimeout(std::chrono::seconds(controller->StatementTimeout()));
-    ZConnection1.setConnectTimeout(std::chrono::seconds(controller->ConnectTimeout()));
+    ZConnection1.setDatabase(controller_.DBName());
+    ZConnection1.setHostName(controller_.HostName());
+    ZConnection1.setUser(controller_.DBUser());
+    ZConnection1.setPassword(controller_.DBPassword());
+    ZConnection1.setStatementTimeout(std::chrono::seconds(controller_.StatementTimeout()));
+    ZConnection1.setConnectTimeout(std::chrono::seconds(controller_.ConnectTimeout()));
 }
 
 void TIWUserSession::openConnection() {
-    TIWServerController* controller = CurrentServerController();
     debugLog("Verbinde zur Datenbank: - DataBase: " + ZConnection1.database() +
-             " - DBName: " + controller->DBName() + " - Host: " + controller->HostName());
+             " - DBName: " + controller_.DBName() + " - Host: " + controller_.HostName());
     ZConnection1.connect();
 }
 

@@ -9,13 +9,18 @@
 
 namespace server {
 
+class TIWServerController;
+
 // Per-visitor state kept between requests, and the visitor's one database
 // connection. Created by the controller's new-session event; freed by the
-// framework when the session ends, before the session's pages.
+// framework when the session ends, before the session's pages. It reaches
+// the controller that created it, which outlives every session.
 class TIWUserSession : public web::UserSessionBase {
   public:
-    explicit TIWUserSession(web::Session& session);
+    TIWUserSession(web::Session& session, TIWServerController& controller);
     ~TIWUserSession() override;
+
+    TIWServerController& controller() const { return controller_; }
 
     // The session's one database connection, closed until the catalogue
     // page opens it, and the query of the free-text captions on it.
@@ -44,10 +49,17 @@ class TIWUserSession : public web::UserSessionBase {
     std::string UserName;
     std::int32_t BookID = 0;
     bool PWChange = false;
+
+  private:
+    void debugLog(std::string_view text);
+
+    TIWServerController& controller_;
 };
 
-// The user session of the request the calling thread is serving; null when
-// the thread serves none.
-TIWUserSession* CurrentUserSession();
+// The visitor's user session, and through it the controller: the one way a
+// page reaches them. Throws std::logic_error for a session that has none
+// (one not started by the controller, or already ended).
+TIWUserSession& sessionOf(web::Session& session);
+const TIWUserSession& sessionOf(const web::Session& session);
 
 }  // namespace server

@@ -48,7 +48,7 @@ class UserSessionConnectionTest : public testing::Test {
 TEST_F(UserSessionConnectionTest, OpensWithItsLogLinesAndClosesWhenFreed) {
     std::string path = catalogue_.webAccount().database;
     start(path);
-    auto userSession = std::make_unique<server::TIWUserSession>(session_);
+    auto userSession = std::make_unique<server::TIWUserSession>(session_, *controller_);
     EXPECT_FALSE(userSession->ZConnection1.connected());
     EXPECT_EQ(userSession->qrySettings.sql().text(), data::kSettingsStatement);
 
@@ -75,7 +75,7 @@ TEST_F(UserSessionConnectionTest, OpensWithItsLogLinesAndClosesWhenFreed) {
 TEST_F(UserSessionConnectionTest, UnreachableDatabaseFailsAndTheNextQueryTriesAgain) {
     std::string missing = (root_ / "missing.fdb").string();
     start(missing);
-    auto userSession = std::make_unique<server::TIWUserSession>(session_);
+    auto userSession = std::make_unique<server::TIWUserSession>(session_, *controller_);
     userSession->configureConnection();
     EXPECT_THROW(userSession->openConnection(), db::FirebirdError);
     EXPECT_FALSE(userSession->ZConnection1.connected());

@@ -88,7 +88,7 @@ pages::TfrmBuchliste& CatalogueApp::page(const webtest::InProcessBrowser& browse
 }
 
 server::TIWUserSession& CatalogueApp::user(const webtest::InProcessBrowser& browser) {
-    return dynamic_cast<server::TIWUserSession&>(*sessionOf(browser)->userSession());
+    return server::sessionOf(*sessionOf(browser));
 }
 
 void CatalogueApp::inRequest(const webtest::InProcessBrowser& browser,

@@ -24,7 +24,7 @@ HostForm::HostForm(web::Session& session) : web::Form(session) {
 }
 
 void HostForm::formCreate() {
-    server::TIWUserSession& user = *server::CurrentUserSession();
+    server::TIWUserSession& user = server::sessionOf(session());
     user.configureConnection();
     user.openConnection();
 }
@@ -56,7 +56,7 @@ server::ControllerFolders PageFixture::prepareFolders() {
 
 server::TIWUserSession& PageFixture::userSession() {
     auto session = registry.find(browser.sessionId(), web::SessionRegistry::Clock::now());
-    return dynamic_cast<server::TIWUserSession&>(*session->userSession());
+    return server::sessionOf(*session);
 }
 
 web::Form& PageFixture::currentPage() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "server/server_controller.h"
 #include "server/user_session.h"
 #include "tests/support/log_files.h"
@@ -36,8 +38,10 @@ TEST(NewSession, CreatesTheUserSessionWithStartValuesBetweenTwoLogLines) {
     EXPECT_EQ(texts[3], "Create IWServerControllerBaseNewSession");
     EXPECT_EQ(texts[4], "Ready IWServerControllerBaseNewSession");
 
-    // Outside a request no user session is current.
-    EXPECT_EQ(server::CurrentUserSession(), nullptr);
+    // The user session reaches the controller that made it; a session the
+    // framework has not given it to has none to reach.
+    EXPECT_EQ(&userSession->controller(), &controller);
+    EXPECT_THROW(server::sessionOf(session), std::logic_error);
 }
 
 }  // namespace

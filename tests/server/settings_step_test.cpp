@@ -60,7 +60,6 @@ TEST_F(SettingsStep, ReadsTheDataFolderFileAndIgnoresTheProgramFolderFile) {
     EXPECT_EQ(controller->Debug(), "ON");
     EXPECT_EQ(controller->DBUser(), "READER");
     EXPECT_EQ(controller->DBPassword(), "geheim#1");
-    EXPECT_EQ(server::CurrentServerController(), controller.get());
 
     std::vector<std::string> expected = {
         "INI ge\xF6"
