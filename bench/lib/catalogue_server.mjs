@@ -12,7 +12,7 @@ import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:f
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { freePort, startProcess, stopProcess } from './processes.mjs';
+import { startProcess, stopProcess } from './processes.mjs';
 
 // One GET / on a new connection: resolves true when the catalogue page came.
 function catalogueAnswers(port) {
@@ -77,11 +77,11 @@ async function indexLoads(program) {
 // time from starting it to the first page.
 export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000 }) {
   const loadsBefore = await indexLoads(program);
-  const port = await freePort();
-  const sslPort = await freePort();
+  // Port 0: the program listens on ports the system chooses and names
+  // them in its line "HTTP port N, HTTPS port M".
   await writeFile(path.join(copy.dataDir, 'Tamrix_WEB_settings.ini'), settingsText({
-    port,
-    sslPort,
+    port: 0,
+    sslPort: 0,
     dbName: copy.dbFile,
     hostName,
     password: process.env.TAMRIX_DB_PASSWORD,
@@ -90,9 +90,11 @@ export async function startCatalogueServer({ program, copy, hostName = '', timeo
   const start = performance.now();
   const child = startProcess(program, [], { env: { TAMRIX_DATA_DIR: copy.dataDir } });
   let firstPageMs;
+  let port;
   while (performance.now() - start < timeoutMs) {
     if (child.exitCode !== null) break;
-    if (await catalogueAnswers(port)) {
+    port ??= Number(/^HTTP port (\d+), HTTPS port \d+$/m.exec(child.output())?.[1]) || undefined;
+    if (port && await catalogueAnswers(port)) {
       firstPageMs = performance.now() - start;
       break;
     }
