@@ -14,6 +14,7 @@
 #include "web/form_values.h"
 #include "web/gzip.h"
 #include "web/page_driver.h"
+#include "web/page_texts.h"
 #include "web/picture_control.h"
 #include "web/security_headers.h"
 #include "web/session.h"
@@ -310,7 +311,7 @@ Application::SessionLookup Application::startSession(const HttpRequest& request)
         }
     }
     registry_.end(session);
-    return {nullptr, false, plainResponse(500, "Die Sitzung konnte nicht begonnen werden.")};
+    return {nullptr, false, plainResponse(500, pageTexts().sessionNotStarted)};
 }
 
 Application::SessionLookup Application::findOrStartSession(const HttpRequest& request) {

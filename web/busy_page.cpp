@@ -4,6 +4,7 @@
 #include <string>
 
 #include "web/html_escape.h"
+#include "web/page_texts.h"
 
 namespace web {
 
@@ -13,13 +14,20 @@ HttpResponse busyPage(std::string_view reason, std::chrono::seconds retryAfter) 
     response.setHeader("Content-Type", "text/html; charset=utf-8");
     response.setHeader("Cache-Control", "no-store");
     response.setHeader("Retry-After", std::to_string(std::max<long long>(1, retryAfter.count())));
-    response.body =
-        "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
-        "<title>Bitte sp\u00e4ter noch einmal</title></head><body><h1>Bitte sp\u00e4ter noch "
-        "einmal</h1><p>";
+    const PageTexts& texts = pageTexts();
+    response.body = ownPageStart(texts.busyHeading) + "<h1>";
+    html::escapeInto(response.body, texts.busyHeading);
+    response.body += "</h1><p>";
     html::escapeInto(response.body, reason);
     response.body += "</p></body></html>\n";
     return response;
+}
+
+HttpResponse busyPage(BusyReason reason, std::chrono::seconds retryAfter) {
+    const PageTexts& texts = pageTexts();
+    return busyPage(
+        reason == BusyReason::ServerFull ? texts.serverFull : texts.tooManyNewSessions,
+        retryAfter);
 }
 
 }  // namespace web

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "web/html_escape.h"
+#include "web/page_texts.h"
 
 namespace web {
 
@@ -10,12 +11,14 @@ HttpResponse crossSitePage(std::string_view target) {
     HttpResponse response;
     response.setHeader("Content-Type", "text/html; charset=utf-8");
     response.setHeader("Cache-Control", "no-store");
-    response.body =
-        "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
-        "<title>Weiter zum Katalog</title></head><body><p>Sie kommen von einer anderen "
-        "Website.</p><p><a href=\"";
+    const PageTexts& texts = pageTexts();
+    response.body = ownPageStart(texts.crossSiteLink) + "<p>";
+    html::escapeInto(response.body, texts.crossSiteNote);
+    response.body += "</p><p><a href=\"";
     html::escapeInto(response.body, target, html::Rule::Attribute);
-    response.body += "\">Weiter zum Katalog</a></p></body></html>\n";
+    response.body += "\">";
+    html::escapeInto(response.body, texts.crossSiteLink);
+    response.body += "</a></p></body></html>\n";
     return response;
 }
 

@@ -8,6 +8,7 @@
 #include "web/form_values.h"
 #include "web/html_element.h"
 #include "web/html_escape.h"
+#include "web/page_texts.h"
 #include "web/session.h"
 
 namespace web {
@@ -66,7 +67,7 @@ bool PageDriver::guarded(Session& session, const std::function<void()>& step) {
     } catch (const std::exception& error) {
         session.reportError(error);
     } catch (...) {
-        session.reportError(std::runtime_error("Unbekannter Fehler"));
+        session.reportError(std::runtime_error(pageTexts().unknownError));
     }
     return false;
 }
@@ -127,8 +128,10 @@ std::string PageDriver::renderPage(Session& session) {
     int minHeight = form.renderChildren(area);
     area.stylePx("min-height", std::max(minHeight, form.designHeight()));
 
-    std::string html =
-        "<!DOCTYPE html>\n<html lang=\"de\" class=\"tx-busy\"><head><meta charset=\"utf-8\">"
+    std::string html = "<!DOCTYPE html>\n<html lang=\"";
+    html::escapeInto(html, pageTexts().language, html::Rule::Attribute);
+    html +=
+        "\" class=\"tx-busy\"><head><meta charset=\"utf-8\">"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
     html::escapeInto(html, form.title().empty() ? " " : form.title());
     html += "</title>";

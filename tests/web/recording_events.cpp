@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/errors.h"
+#include "server/page_words.h"
 #include "web/session.h"
 
 namespace webtest {
@@ -28,6 +29,10 @@ TestUserSession::~TestUserSession() {
 void TestUserSession::onSessionEnd() {
     trace_->add("user session ending");
     if (throwOnEnd_) throw std::runtime_error("closing the connection failed");
+}
+
+RecordingEvents::RecordingEvents() {
+    web::usePageTexts(server::germanPageTexts());
 }
 
 std::unique_ptr<web::UserSessionBase> RecordingEvents::newSession(web::Session& session) {

@@ -42,6 +42,9 @@ class TestUserSession : public web::UserSessionBase {
 // and error events.
 class RecordingEvents : public web::ServerEvents {
   public:
+    // Hands the framework the product's words, as the controller does.
+    RecordingEvents();
+
     std::unique_ptr<web::UserSessionBase> newSession(web::Session& session) override;
     void exception(web::Session& session, const std::exception& error) override;
 

@@ -1,0 +1,20 @@
+#include "server/page_words.h"
+
+namespace server {
+
+web::PageTexts germanPageTexts() {
+    web::PageTexts texts;
+    texts.language = "de";
+    texts.busyHeading = "Bitte sp\u00e4ter noch einmal";
+    texts.serverFull = "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.";
+    texts.tooManyNewSessions =
+        "Von Ihrem Rechner aus wurden in kurzer Zeit zu viele neue Sitzungen begonnen. "
+        "Bitte versuchen Sie es in einer Minute noch einmal.";
+    texts.crossSiteNote = "Sie kommen von einer anderen Website.";
+    texts.crossSiteLink = "Weiter zum Katalog";
+    texts.sessionNotStarted = "Die Sitzung konnte nicht begonnen werden.";
+    texts.unknownError = "Unbekannter Fehler";
+    return texts;
+}
+
+}  // namespace server
