@@ -88,6 +88,9 @@ static_assert(kResultList.size() == 66);
 
 }  // namespace
 
+std::span<const std::string_view> bookColumns() {
+    return kBookColumns;
+}
 std::span<const std::string_view> resultListColumns() {
     return kResultList;
 }

@@ -9,6 +9,10 @@
 // does not deliver every one of them cannot be opened.
 namespace data {
 
+// The 61 columns of books that both pages declare, in the catalogue page's
+// order (the generated demo catalogue fills its books by this list too).
+std::span<const std::string_view> bookColumns();
+
 // The catalogue page's result list: 63 columns of books, then AUTHORNAME,
 // READERNAME and MEDIATYPENAME.
 std::span<const std::string_view> resultListColumns();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/md5_hex.h"
+#include "data/declared_columns.h"
 #include "data/make_catalogue/cover_pictures.h"
 #include "data/make_catalogue/german_words.h"
 #include "data/make_catalogue/random_source.h"
@@ -47,6 +48,32 @@ constexpr std::array<MediaType, 7> kMediaTypes = {{
 // Dates count back from a fixed day, so that a seed gives the same file on
 // any day.
 constexpr sys_days kToday = sys_days{year{2024} / June / 3};
+
+// The columns of books the pages declare that the demo catalogue leaves
+// empty (NULL or the table's default).
+constexpr std::array<std::string_view, 20> kBookColumnsLeftEmpty = {
+    "IMAGE",         "FREETEXT4",       "FREETEXT5",         "FREEBOOLEAN3", "FREEBOOLEAN4",
+    "FREEBOOLEAN5",  "FREEBOOLEAN6",    "FREEBOOLEAN7",      "FREEBOOLEAN8", "PMARK",
+    "ANTOLIN_SINCE", "ANTOLIN_NUMREAD", "RESERVED_MAILSENT", "INVRETURN",    "DELISTED",
+    "UPDATEUSER",    "PRINT_LABEL",     "SB_CLASS_FROM",     "SB_CLASS_TO",  "SB_USECLASS"};
+
+// The columns a book row is written with, in the order of its values: the
+// declared ones the catalogue fills, then BOOKAPI and HYPERLINK, which
+// are not among the declared books columns.
+std::vector<std::string_view> insertedBookColumns() {
+    std::vector<std::string_view> columns;
+    for (std::string_view column : data::bookColumns())
+        if (std::find(kBookColumnsLeftEmpty.begin(), kBookColumnsLeftEmpty.end(), column) ==
+            kBookColumnsLeftEmpty.end())
+            columns.push_back(column);
+    // A name above that no longer stands in the declared list would shift
+    // every value after it.
+    if (columns.size() + kBookColumnsLeftEmpty.size() != data::bookColumns().size())
+        throw std::logic_error("a column left empty is not a declared column of books");
+    columns.push_back("BOOKAPI");
+    columns.push_back("HYPERLINK");
+    return columns;
+}
 
 Value day(sys_days when) {
     return year_month_day{when};
@@ -156,7 +183,7 @@ int mediaType(RandomSource& random) {
 class Inserter {
   public:
     Inserter(db::Attachment& attachment, db::Transaction& transaction, std::string_view table,
-             std::initializer_list<std::string_view> columns)
+             const std::vector<std::string_view>& columns)
         : transaction_(transaction) {
         std::string sql = "INSERT INTO " + std::string(table) + " (";
         std::string marks;
@@ -328,50 +355,7 @@ class Writer {
     // Title 2 has no relations at all; every 20th from 7 no author, from 11
     // no publisher; every 30th from 13 no media type.
     void writeTitles(db::Transaction& t, int first, int last) {
-        Inserter books(attachment_, t, "books",
-                       {"ID",
-                        "MANDANT",
-                        "AUTHORID",
-                        "PUBLISHERID",
-                        "READERID",
-                        "TITLE",
-                        "SUBTITLE",
-                        "SUBTITLE2",
-                        "INVENTORYNO",
-                        "BARCODE",
-                        "ISBN",
-                        "ISBN_SHORT",
-                        "PUBLISHINGDATE",
-                        "CHECKED",
-                        "KEYWORDS",
-                        "FLAGS",
-                        "ISSCHOOLBOOK",
-                        "READERSAGE",
-                        "RLABEL",
-                        "MEDIATYPE",
-                        "REVIEW",
-                        "FREETEXT1",
-                        "FREETEXT2",
-                        "FREETEXT3",
-                        "FREEBOOLEAN1",
-                        "FREEBOOLEAN2",
-                        "DATE_OUT",
-                        "DATE_BACK",
-                        "ANTOLIN",
-                        "ANTOLIN_ID",
-                        "SUBJECT",
-                        "RESERVED_FROM",
-                        "RESERVED_UNTIL",
-                        "RESERVED_READERID",
-                        "INVENTORYDATE",
-                        "CREATEDATE",
-                        "UPDATEDATE",
-                        "PRICE",
-                        "EDITION",
-                        "CREATEUSER",
-                        "IMAGEID",
-                        "BOOKAPI",
-                        "HYPERLINK"});
+        Inserter books(attachment_, t, "books", insertedBookColumns());
         for (int n = first; n <= last; ++n) {
             bool bare = n == 2;
             int author = bare || n % 20 == 7 ? 0 : random_.between(1, summary_.authors);
