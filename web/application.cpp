@@ -255,7 +255,7 @@ std::shared_ptr<Session> Application::findSession(const HttpRequest& request) {
     std::shared_ptr<Session> session = id.empty() ? nullptr : registry_.find(id, Clock::now());
     // A session once used over HTTPS is not handed to a plain HTTP request:
     // its id may have been read there.
-    if (session && session->httpsOnly_ && !request.secure) return nullptr;
+    if (session && session->httpsOnly(SessionKeeping()) && !request.secure) return nullptr;
     return session;
 }
 
@@ -264,10 +264,7 @@ bool Application::sentByOtherSite(const HttpRequest& request) {
 }
 
 void Application::enter(Session& session, const HttpRequest& request) {
-    session.peerAddress_ = request.peerAddress;
-    session.localPeer_ = request.localPeer;
-    session.secure_ = request.secure;
-    if (request.secure) session.httpsOnly_ = true;
+    session.enter(SessionKeeping(), request.peerAddress, request.localPeer, request.secure);
     std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
     sessionLog_.append("Request " + session.logId() + " " + request.method + " " +
                        std::string(path));
@@ -288,16 +285,14 @@ Application::SessionLookup Application::startSession(const HttpRequest& request)
         logFramework("Error: no new session: the server holds its maximum of sessions");
         return {nullptr, false, busyPage(kServerFull, std::chrono::seconds(60))};
     }
-    session->errorReport_ = [this](Session& s, const std::exception& e) { reportError(s, e); };
+    session->setErrorReport(SessionKeeping(),
+                            [this](Session& s, const std::exception& e) { reportError(s, e); });
     sessionLog_.append("Session " + session->logId() + " started for " + request.peerAddress);
     {
         RequestScope scope(*session);
-        session->peerAddress_ = request.peerAddress;
-        session->localPeer_ = request.localPeer;
-        session->secure_ = request.secure;
-        session->httpsOnly_ = request.secure;
+        session->enter(SessionKeeping(), request.peerAddress, request.localPeer, request.secure);
         try {
-            session->userSession_ = events_.newSession(*session);
+            session->setUserSession(SessionKeeping(), events_.newSession(*session));
             session->pushForm(mainForm_(*session));
             PageDriver::settlePages(*session);
             return {session, true, {}};
@@ -330,18 +325,17 @@ HttpResponse Application::inSession(const HttpRequest& request, bool mayStart,
     bool renewed = false;
     {
         RequestScope scope(session);
-        if (session.ended_) return unreached;
+        if (session.ended()) return unreached;
         enter(session, request);
         response = step(session);
-        if (session.renewIdRequested_) {
-            session.renewIdRequested_ = false;
+        if (session.takeRenewIdRequest(SessionKeeping())) {
             registry_.renewId(session);
             renewed = true;
         }
     }
     registry_.touch(session, Clock::now());
     if (found.started || renewed)
-        response.setHeader("Set-Cookie", cookieFor(session.id_, request.secure));
+        response.setHeader("Set-Cookie", cookieFor(session.id(SessionKeeping()), request.secure));
     return response;
 }
 

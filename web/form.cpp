@@ -7,7 +7,7 @@
 
 namespace web {
 
-Form::Form(Session& session) : Container(*this), session_(session), id_(session.nextFormId_++) {}
+Form::Form(Session& session) : Container(*this), session_(session), id_(session.newFormId()) {}
 
 Form::~Form() = default;
 

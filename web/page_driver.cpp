@@ -38,8 +38,8 @@ void PageDriver::setSearchDescription(std::string address, std::string title) {
 
 bool PageDriver::isCurrent(const Session& session, int formId, int renderNumber) {
     const Form* active = session.activeForm();
-    return active && active->id() == formId && session.renderedFormId_ == formId &&
-           session.renderCount_ == renderNumber;
+    return active && active->id() == formId && session.renderedFormId() == formId &&
+           session.renderCount() == renderNumber;
 }
 
 void PageDriver::applyValues(Form& form, const FormValues& values) {
@@ -75,17 +75,10 @@ bool PageDriver::guarded(Session& session, const std::function<void()>& step) {
 void PageDriver::settlePages(Session& session) {
     // A show step may itself open or release a page; a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
-        auto& forms = session.forms_;
-        for (std::size_t i = forms.size(); i-- > 1;) {
-            if (!forms[i]->released()) continue;
-            std::unique_ptr<Form> released = std::move(forms[i]);
-            forms.erase(forms.begin() + static_cast<std::ptrdiff_t>(i));
-            if (session.shownForm_ == released.get()) session.shownForm_ = nullptr;
+        while (std::unique_ptr<Form> released = session.takeReleasedForm())
             guarded(session, [&] { released->destroy_(); });
-        }
-        Form* active = session.activeForm();
-        if (!active || active == session.shownForm_) return;
-        session.shownForm_ = active;
+        Form* active = session.takeFormToShow();
+        if (!active) return;
         guarded(session, [&] { active->show_(); });
     }
 }
@@ -95,8 +88,7 @@ std::string PageDriver::renderPage(Session& session) {
     guarded(session, [&] { form.render_(); });
 
     for (const auto& control : form.controls()) control->rendered_ = false;
-    session.renderedFormId_ = form.id();
-    ++session.renderCount_;
+    int renderNumber = session.countRender(form.id());
 
     HtmlElement page("form");
     page.attr("id", "tx-form");
@@ -107,7 +99,7 @@ std::string PageDriver::renderPage(Session& session) {
         page.add("input").attr("type", "hidden").attr("name", name).attr("value", value);
     };
     hidden("_page", std::to_string(form.id()));
-    hidden("_render", std::to_string(session.renderCount_));
+    hidden("_render", std::to_string(renderNumber));
     hidden("_ev", "");
     hidden("_arg", "");
     // The first submit button is the one Enter would press in a text entry:
@@ -143,14 +135,13 @@ std::string PageDriver::renderPage(Session& session) {
     html += "\" defer></script></head><body>";
     page.writeTo(html);
 
-    if (!session.messages_.empty()) {
+    if (std::vector<Session::Message> messages = session.takeMessages(); !messages.empty()) {
         HtmlElement queue("div");
         queue.attr("id", "tx-queue").flag("hidden");
-        for (const auto& message : session.messages_)
+        for (const auto& message : messages)
             queue.add("div")
                 .attr("data-kind", message.modal ? "box" : "note")
                 .textWithBreaks(message.text);
-        session.messages_.clear();
         queue.writeTo(html);
     }
     html += "<div id=\"tx-lock\"></div></body></html>\n";

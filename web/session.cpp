@@ -73,6 +73,35 @@ std::string Session::logId() const {
     return id_.substr(0, 8);
 }
 
+std::unique_ptr<Form> Session::takeReleasedForm() {
+    for (std::size_t i = forms_.size(); i-- > 1;) {
+        if (!forms_[i]->released()) continue;
+        std::unique_ptr<Form> released = std::move(forms_[i]);
+        forms_.erase(forms_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (shownForm_ == released.get()) shownForm_ = nullptr;
+        return released;
+    }
+    return nullptr;
+}
+
+Form* Session::takeFormToShow() {
+    Form* active = activeForm();
+    if (!active || active == shownForm_) return nullptr;
+    shownForm_ = active;
+    return active;
+}
+
+void Session::setUserSession(SessionKeeping, std::unique_ptr<UserSessionBase> userSession) {
+    userSession_ = std::move(userSession);
+}
+
+void Session::enter(SessionKeeping, std::string peerAddress, bool localPeer, bool secure) {
+    peerAddress_ = std::move(peerAddress);
+    localPeer_ = localPeer;
+    secure_ = secure;
+    if (secure) httpsOnly_ = true;
+}
+
 void Session::pushForm(std::unique_ptr<Form> form) {
     form->create_();  // a page whose creation fails is never shown
     forms_.push_back(std::move(form));
@@ -85,12 +114,12 @@ void Session::reportError(const std::exception& error) {
         showMessage(error.what());
 }
 
-RequestScope::RequestScope(Session& session)
+Session::RequestScope::RequestScope(Session& session)
     : session_(session), lock_(session.mutex_), previous_(currentSession) {
     currentSession = &session_;
 }
 
-RequestScope::~RequestScope() {
+Session::RequestScope::~RequestScope() {
     currentSession = previous_;
     lock_.unlock();
     if (session_.endPending_.exchange(false) && session_.pendingEnd_)

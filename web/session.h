@@ -7,12 +7,23 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace web {
 
 class Form;
 class UserSessionBase;
+
+// The key to the parts of a session that only the framework's session
+// keeping reaches: its id (the visitor's secret), its expiry, its lock,
+// starting, entering and ending it. Only the registry and the application
+// make one; the pages cannot.
+class SessionKeeping {
+    friend class SessionRegistry;
+    friend class Application;
+    SessionKeeping() = default;
+};
 
 // One visitor's session: the user session that the product keeps for the
 // visitor, the stack of the visitor's pages (the current page on top) and
@@ -63,24 +74,74 @@ class Session {
     // in a log, too few to take one over.
     std::string logId() const;
 
-  private:
-    friend class Control;
-    friend class Form;
-    friend class PageDriver;
-    friend class RequestScope;
-    friend class SessionRegistry;
-    friend class Application;
+    // Reports an error of a page step: the error event, then the message
+    // as a message box.
+    void reportError(const std::exception& error);
+    // True once the session has ended: its user session and pages are gone.
+    bool ended() const { return ended_; }
 
+    // The page stack and the answers, for the page cycle; the caller holds
+    // the session.
+    // The number of a new page.
+    int newFormId() { return nextFormId_++; }
+    // Runs the page's creation, then puts it on top of the stack (a page
+    // whose creation fails is never shown).
+    void pushForm(std::unique_ptr<Form> form);
+    // Takes the topmost released page above the first off the stack; null
+    // when none is released.
+    std::unique_ptr<Form> takeReleasedForm();
+    // The current page when its show step has not run since it became
+    // current (from then on it counts as shown); null otherwise.
+    Form* takeFormToShow();
+    // Counts an answer showing this page; returns the answer's number.
+    int countRender(int formId) {
+        renderedFormId_ = formId;
+        return ++renderCount_;
+    }
+    int renderCount() const { return renderCount_; }
+    int renderedFormId() const { return renderedFormId_; }
     struct Message {
         bool modal;
         std::string text;
     };
+    // The queued message boxes and notifications, in order; the queue is
+    // empty afterwards.
+    std::vector<Message> takeMessages() { return std::exchange(messages_, {}); }
 
-    void pushForm(std::unique_ptr<Form> form);
+    // For the session keeping alone (see SessionKeeping).
+    const std::string& id(SessionKeeping) const { return id_; }
+    void setId(SessionKeeping, std::string id) { id_ = std::move(id); }
+    std::chrono::steady_clock::time_point expiry(SessionKeeping) const { return expiry_; }
+    void setExpiry(SessionKeeping, std::chrono::steady_clock::time_point expiry) {
+        expiry_ = expiry;
+    }
+    bool cameBack(SessionKeeping) const { return cameBack_; }
+    void markCameBack(SessionKeeping) { cameBack_ = true; }
+    std::mutex& requestLock(SessionKeeping) { return mutex_; }
+    // How a request under way ends the session when the sweep found it busy.
+    void setPendingEnd(SessionKeeping, std::function<void(Session&)> end) {
+        pendingEnd_ = std::move(end);
+    }
+    void markEndPending(SessionKeeping) { endPending_ = true; }
+    bool takeEndPending(SessionKeeping) { return endPending_.exchange(false); }
     // Frees the user session first, then the pages from the top down;
     // errors while freeing are discarded. The caller holds the session.
+    void end(SessionKeeping) { end(); }
+    void setErrorReport(SessionKeeping,
+                        std::function<void(Session&, const std::exception&)> errorReport) {
+        errorReport_ = std::move(errorReport);
+    }
+    void setUserSession(SessionKeeping, std::unique_ptr<UserSessionBase> userSession);
+    // The visitor's address and connection as the current request names them.
+    void enter(SessionKeeping, std::string peerAddress, bool localPeer, bool secure);
+    bool httpsOnly(SessionKeeping) const { return httpsOnly_; }
+    // Whether a new id was asked for since the last call.
+    bool takeRenewIdRequest(SessionKeeping) { return std::exchange(renewIdRequested_, false); }
+
+    class RequestScope;
+
+  private:
     void end();
-    void reportError(const std::exception& error);
 
     std::string id_;  // changed only with both the session and the registry locked
     bool renewIdRequested_ = false;
@@ -112,7 +173,7 @@ class Session {
 // Serves one request of a session: locks the session and makes it the
 // thread's current session; on every way out it clears the current session
 // and unlocks, then ends the session if the sweep left that to it.
-class RequestScope {
+class Session::RequestScope {
   public:
     explicit RequestScope(Session& session);
     ~RequestScope();
@@ -124,5 +185,7 @@ class RequestScope {
     std::unique_lock<std::mutex> lock_;
     Session* previous_;
 };
+
+using RequestScope = Session::RequestScope;
 
 }  // namespace web

@@ -32,7 +32,7 @@ SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSe
       maxSessions_(maxSessions) {}
 
 std::chrono::seconds SessionRegistry::timeoutOf(const Session& session) const {
-    return session.cameBack_ ? timeout_ : firstRequestTimeout_;
+    return session.cameBack(SessionKeeping()) ? timeout_ : firstRequestTimeout_;
 }
 
 SessionRegistry::~SessionRegistry() {
@@ -46,11 +46,11 @@ std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
     do id = newSessionId();
     while (sessions_.count(id));
     auto session = std::make_shared<Session>(id);
-    session->expiry_ = now + firstRequestTimeout_;
-    session->pendingEnd_ = [this](Session& pending) {
-        std::unique_lock lock(pending.mutex_);
+    session->setExpiry(SessionKeeping(), now + firstRequestTimeout_);
+    session->setPendingEnd(SessionKeeping(), [this](Session& pending) {
+        std::unique_lock lock(pending.requestLock(SessionKeeping()));
         endLocked(pending, lock);
-    };
+    });
     sessions_.emplace(std::move(id), session);
     return session;
 }
@@ -58,35 +58,35 @@ std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
 std::shared_ptr<Session> SessionRegistry::find(std::string_view id, Clock::time_point now) {
     std::lock_guard guard(mutex_);
     auto it = sessions_.find(id);
-    if (it == sessions_.end() || it->second->expiry_ <= now) return nullptr;
-    it->second->cameBack_ = true;
-    it->second->expiry_ = now + timeout_;
+    if (it == sessions_.end() || it->second->expiry(SessionKeeping()) <= now) return nullptr;
+    it->second->markCameBack(SessionKeeping());
+    it->second->setExpiry(SessionKeeping(), now + timeout_);
     return it->second;
 }
 
 void SessionRegistry::touch(Session& session, Clock::time_point now) {
     std::lock_guard guard(mutex_);
-    session.expiry_ = now + timeoutOf(session);
+    session.setExpiry(SessionKeeping(), now + timeoutOf(session));
 }
 
 std::string SessionRegistry::renewId(Session& session) {
     std::lock_guard guard(mutex_);
-    auto it = sessions_.find(session.id_);
-    if (it == sessions_.end() || it->second.get() != &session) return session.id_;
+    auto it = sessions_.find(session.id(SessionKeeping()));
+    if (it == sessions_.end() || it->second.get() != &session) return session.id(SessionKeeping());
     std::shared_ptr<Session> kept = std::move(it->second);
     sessions_.erase(it);
     std::string id;
     do id = newSessionId();
     while (sessions_.count(id));
-    session.id_ = id;
+    session.setId(SessionKeeping(), id);
     sessions_.emplace(std::move(id), std::move(kept));
-    return session.id_;
+    return session.id(SessionKeeping());
 }
 
 void SessionRegistry::end(const std::shared_ptr<Session>& session) {
     {
         std::lock_guard guard(mutex_);
-        auto it = sessions_.find(session->id_);
+        auto it = sessions_.find(session->id(SessionKeeping()));
         if (it != sessions_.end() && it->second == session) sessions_.erase(it);
     }
     free(*session, true);
@@ -97,7 +97,7 @@ std::size_t SessionRegistry::sweep(Clock::time_point now) {
     {
         std::lock_guard guard(mutex_);
         for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (it->second->expiry_ <= now) {
+            if (it->second->expiry(SessionKeeping()) <= now) {
                 expired.push_back(std::move(it->second));
                 it = sessions_.erase(it);
             } else {
@@ -126,19 +126,19 @@ std::size_t SessionRegistry::size() const {
 
 void SessionRegistry::free(Session& session, bool wait) {
     if (wait) {
-        std::unique_lock lock(session.mutex_);
+        std::unique_lock lock(session.requestLock(SessionKeeping()));
         return endLocked(session, lock);
     }
     // The flag comes first: a request that unlocks after the try below
     // finds it set and ends the session itself.
-    session.endPending_ = true;
-    std::unique_lock lock(session.mutex_, std::try_to_lock);
-    if (lock.owns_lock() && session.endPending_.exchange(false)) endLocked(session, lock);
+    session.markEndPending(SessionKeeping());
+    std::unique_lock lock(session.requestLock(SessionKeeping()), std::try_to_lock);
+    if (lock.owns_lock() && session.takeEndPending(SessionKeeping())) endLocked(session, lock);
 }
 
 void SessionRegistry::endLocked(Session& session, std::unique_lock<std::mutex>& lock) {
-    if (session.ended_) return;
-    session.end();
+    if (session.ended()) return;
+    session.end(SessionKeeping());
     lock.unlock();
     if (ended_) {
         try {
