@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "web/html_escape.h"
+
 namespace pages {
 namespace {
 
@@ -41,30 +43,6 @@ bool plainHost(std::string_view host) {
     return true;
 }
 
-void xmlEscapeInto(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-}
-
 web::HttpResponse xmlAnswer(std::string body, std::string_view type, std::string_view caching) {
     web::HttpResponse response;
     response.setHeader("Content-Type", std::string(type));
@@ -97,7 +75,8 @@ std::string urlSet(std::string_view origin, const SitemapTitles& titles, std::in
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
     std::string base = "<url><loc>";
-    xmlEscapeInto(base, origin);
+    // The attribute rule escapes all five of XML's special characters.
+    web::html::escapeInto(base, origin, web::html::Rule::Attribute);
     base += "/titel/";
     body.reserve(body.size() + static_cast<std::size_t>(count) * (base.size() + 24));
     titles.forEach(first, count, [&](std::int32_t id) {
@@ -139,7 +118,7 @@ web::HttpResponse openSearchAnswer(std::string_view origin) {
         "<Description>Titelsuche im Katalog der Bibliothek</Description>\n"
         "<InputEncoding>UTF-8</InputEncoding>\n"
         "<Url type=\"text/html\" method=\"get\" template=\"";
-    xmlEscapeInto(body, origin);
+    web::html::escapeInto(body, origin, web::html::Rule::Attribute);
     body += "/suche?begriff={searchTerms}\"/>\n</OpenSearchDescription>\n";
     return xmlAnswer(std::move(body), "application/opensearchdescription+xml; charset=utf-8",
                      "public, max-age=3600");
@@ -157,7 +136,7 @@ web::HttpResponse sitemapAnswer(std::string_view path, std::string_view origin,
             "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
         for (std::int64_t n = 1; n <= files; ++n) {
             body += "<sitemap><loc>";
-            xmlEscapeInto(body, origin);
+            web::html::escapeInto(body, origin, web::html::Rule::Attribute);
             body += "/sitemap-" + std::to_string(n) + ".xml</loc></sitemap>\n";
         }
         body += "</sitemapindex>\n";
