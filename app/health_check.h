@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "web/http_message.h"
+#include "web/http/http_message.h"
 
 namespace server {
 class TIWServerController;

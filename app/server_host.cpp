@@ -7,7 +7,7 @@
 #include "pages/public_addresses.h"
 #include "pages/title_address.h"
 #include "server/run_environment.h"
-#include "web/form.h"
+#include "web/page/form.h"
 
 namespace app {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/utf16_log_file.h"
 #include "data/catalogue_index.h"
 #include "server/server_controller.h"
-#include "web/server.h"
+#include "web/page/server.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include "db/query.h"
 #include "pages/query_field_source.h"
 #include "pages/reader_names.h"
-#include "web/form.h"
+#include "web/page/form.h"
 
 namespace web {
 class Button;

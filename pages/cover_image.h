@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "web/picture_control.h"
+#include "web/controls/picture_control.h"
 
 namespace pages {
 

@@ -3,9 +3,9 @@
 #include "common/picture.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
-#include "web/form.h"
-#include "web/image.h"
-#include "web/region.h"
+#include "web/controls/image.h"
+#include "web/controls/region.h"
+#include "web/page/form.h"
 
 namespace pages {
 

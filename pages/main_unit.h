@@ -9,7 +9,7 @@
 #include "pages/catalogue_index_use.h"
 #include "pages/query_row_source.h"
 #include "pages/reader_names.h"
-#include "web/form.h"
+#include "web/page/form.h"
 
 namespace web {
 class Button;

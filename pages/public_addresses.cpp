@@ -12,10 +12,10 @@
 #include "pages/title_address.h"
 #include "pages/title_page.h"
 #include "server/server_controller.h"
-#include "web/busy_page.h"
-#include "web/content_hash.h"
-#include "web/page_driver.h"
-#include "web/server.h"
+#include "web/page/busy_page.h"
+#include "web/page/content_hash.h"
+#include "web/page/page_driver.h"
+#include "web/page/server.h"
 
 namespace pages {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "db/query.h"
-#include "web/field_source.h"
+#include "web/controls/field_source.h"
 
 namespace pages {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/query.h"
-#include "web/row_source.h"
+#include "web/controls/row_source.h"
 
 namespace pages {
 

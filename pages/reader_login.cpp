@@ -7,11 +7,11 @@
 #include "server/login_throttle.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
-#include "web/button.h"
-#include "web/edit.h"
-#include "web/label.h"
-#include "web/link.h"
-#include "web/session.h"
+#include "web/controls/button.h"
+#include "web/controls/edit.h"
+#include "web/controls/label.h"
+#include "web/controls/link.h"
+#include "web/page/session.h"
 
 namespace pages {
 

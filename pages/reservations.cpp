@@ -5,7 +5,7 @@
 #include "pages/catalogue_index_use.h"
 #include "pages/main_unit.h"
 #include "server/user_session.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace pages {
 

@@ -6,10 +6,10 @@
 
 #include "pages/main_unit.h"
 #include "server/user_session.h"
-#include "web/button.h"
-#include "web/combo_box.h"
-#include "web/data_grid.h"
-#include "web/region.h"
+#include "web/controls/button.h"
+#include "web/controls/combo_box.h"
+#include "web/controls/data_grid.h"
+#include "web/controls/region.h"
 
 namespace pages {
 

@@ -1,9 +1,9 @@
 #include "pages/search_address.h"
 
 #include "pages/main_unit.h"
-#include "web/edit.h"
-#include "web/form_values.h"
-#include "web/session.h"
+#include "web/controls/edit.h"
+#include "web/page/form_values.h"
+#include "web/page/session.h"
 
 namespace pages {
 

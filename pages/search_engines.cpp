@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "web/html_escape.h"
+#include "web/page/html_escape.h"
 
 namespace pages {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "web/host_names.h"
-#include "web/http_message.h"
+#include "web/http/host_names.h"
+#include "web/http/http_message.h"
 
 // What search engines and browsers read of the catalogue: robots.txt, the
 // sitemaps of every title address and the OpenSearch description.

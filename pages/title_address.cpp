@@ -4,7 +4,7 @@
 
 #include "pages/book_data.h"
 #include "server/user_session.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace pages {
 

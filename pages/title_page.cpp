@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pages/web_address.h"
-#include "web/html_escape.h"
+#include "web/page/html_escape.h"
 
 namespace pages {
 namespace {

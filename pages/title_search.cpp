@@ -11,9 +11,9 @@
 #include "pages/search_terms.h"
 #include "pages/title_filter.h"
 #include "server/user_session.h"
-#include "web/data_grid.h"
-#include "web/edit.h"
-#include "web/memo.h"
+#include "web/controls/data_grid.h"
+#include "web/controls/edit.h"
+#include "web/controls/memo.h"
 
 namespace pages {
 

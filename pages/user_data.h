@@ -6,7 +6,7 @@
 #include "db/update_sql.h"
 #include "db/value.h"
 #include "pages/query_field_source.h"
-#include "web/form.h"
+#include "web/page/form.h"
 
 namespace web {
 class Button;

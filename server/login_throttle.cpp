@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "web/new_session_limit.h"
+#include "web/http/new_session_limit.h"
 
 namespace server {
 

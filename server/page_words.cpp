@@ -14,6 +14,8 @@ web::PageTexts germanPageTexts() {
     texts.crossSiteLink = "Weiter zum Katalog";
     texts.sessionNotStarted = "Die Sitzung konnte nicht begonnen werden.";
     texts.unknownError = "Unbekannter Fehler";
+    texts.messageBoxButton = "OK";
+    texts.messageBoxLabel = "Meldung";
     return texts;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/page_texts.h"
+#include "web/page/page_texts.h"
 
 namespace server {
 

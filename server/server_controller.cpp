@@ -13,7 +13,8 @@
 #include "server/page_words.h"
 #include "server/user_session.h"
 #include "server/visitor_message.h"
-#include "web/session.h"
+#include "web/http/header_list.h"
+#include "web/page/session.h"
 
 namespace server {
 namespace {
@@ -114,15 +115,17 @@ void TIWServerController::readSettings() {
     dbPassword_ = ini.readString("Database", "Password", StandardDatabasePassword);
     try {
         hostNames_ = web::HostNames::parse(ini.readString("Network", "HostNames", ""));
-    } catch (const common::ConvertError& error) {
-        throw common::ConvertError(std::string("[Network] HostNames: ") + error.what());
+    } catch (const web::WrongListItem& error) {
+        throw common::ConvertError("[Network] HostNames: '" + error.item() +
+                                   "' ist kein g\u00fcltiger Hostname");
     }
     // Requests through a proxy whose entry is wrong count as remote.
     try {
         trustedProxies_ =
             web::TrustedProxies::parse(ini.readString("Network", "TrustedProxies", ""));
-    } catch (const common::ConvertError& error) {
-        throw common::ConvertError(std::string("[Network] TrustedProxies: ") + error.what());
+    } catch (const web::WrongListItem& error) {
+        throw common::ConvertError("[Network] TrustedProxies: '" + error.item() +
+                                   "' ist keine g\u00fcltige IP-Adresse");
     }
     readSessionLimits(ini);
     readDatabaseLimits(ini);

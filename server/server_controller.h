@@ -9,8 +9,8 @@
 
 #include "server/debug_log_file.h"
 #include "server/login_throttle.h"
-#include "web/host_names.h"
-#include "web/server.h"
+#include "web/http/host_names.h"
+#include "web/page/server.h"
 
 namespace common {
 class IniFile;

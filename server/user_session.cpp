@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "server/server_controller.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace server {
 

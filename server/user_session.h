@@ -5,7 +5,7 @@
 
 #include "db/connection.h"
 #include "db/query.h"
-#include "web/user_session_base.h"
+#include "web/page/user_session_base.h"
 
 namespace server {
 

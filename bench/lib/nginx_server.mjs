@@ -1,5 +1,5 @@
 // nginx on loopback with a configuration of its own, serving one static
-// page with the compression our server uses (gzip at zlib level 3, web/gzip.h,
+// page with the compression our server uses (gzip at zlib level 3, web/http/gzip.h,
 // for bodies of 512 bytes and more), kept-alive connections and no access
 // log.
 import { chmod, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';

@@ -10,7 +10,7 @@
 #include "server/user_session.h"
 #include "tests/db/test_catalogue.h"
 #include "tests/support/log_files.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace {
 

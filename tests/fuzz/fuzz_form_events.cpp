@@ -12,8 +12,8 @@
 #include "tests/web/in_process_browser.h"
 #include "tests/web/recording_events.h"
 #include "tests/web/test_pages.h"
-#include "web/application.h"
-#include "web/session_registry.h"
+#include "web/page/application.h"
+#include "web/page/session_registry.h"
 
 namespace {
 

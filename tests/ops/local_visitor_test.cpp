@@ -6,7 +6,7 @@
 #include "common/errors.h"
 #include "tests/support/log_files.h"
 #include "tests/web/app_fixture.h"
-#include "web/host_names.h"
+#include "web/http/host_names.h"
 
 namespace {
 

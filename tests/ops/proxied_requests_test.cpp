@@ -4,7 +4,7 @@
 
 #include "tests/support/log_files.h"
 #include "tests/web/app_fixture.h"
-#include "web/trusted_proxies.h"
+#include "web/http/trusted_proxies.h"
 
 namespace {
 

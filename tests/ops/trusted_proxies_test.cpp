@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
-#include "web/trusted_proxies.h"
+#include "web/http/header_list.h"
+#include "web/http/trusted_proxies.h"
 
 namespace {
 
@@ -94,9 +95,8 @@ TEST(TrustedProxies, ListsParseOrNameTheWrongEntry) {
         try {
             TrustedProxies::parse(std::string("127.0.0.1, ") + wrong);
             ADD_FAILURE() << "accepted";
-        } catch (const common::ConvertError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "'" + std::string(wrong) + "' ist keine g\u00fcltige IP-Adresse");
+        } catch (const web::WrongListItem& error) {
+            EXPECT_EQ(error.item(), wrong);
         }
     }
 }

@@ -53,4 +53,15 @@ TEST(TrustedProxySetting, AWrongEntryIsReportedAndCostsOnlyItself) {
     EXPECT_EQ(testsupport::debugLogTexts(folder / "data" / "Tamrix_SQL_WEB_log.txt").size(), 3u);
 }
 
+// The host names next to it: the framework names the wrong entry, the
+// settings step words it.
+TEST(TrustedProxySetting, AWrongHostNameIsReportedInTheSameWay) {
+    testsupport::TempFolder folder;
+    Started started =
+        startWith(folder, "[Network]\r\nPort=4711\r\nHostNames=opac.example, opac/x\r\n");
+    ASSERT_EQ(started.errors.size(), 1u);
+    EXPECT_EQ(started.errors[0], "[Network] HostNames: 'opac/x' ist kein g\u00fcltiger Hostname");
+    EXPECT_TRUE(started.controller->HostNames().empty());
+}
+
 }  // namespace

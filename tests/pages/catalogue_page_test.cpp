@@ -5,10 +5,10 @@
 
 #include "pages/book_data.h"
 #include "tests/pages/page_fixture.h"
-#include "web/data_grid.h"
-#include "web/image.h"
-#include "web/memo.h"
-#include "web/session.h"
+#include "web/controls/data_grid.h"
+#include "web/controls/image.h"
+#include "web/controls/memo.h"
+#include "web/page/session.h"
 
 namespace pagetest {
 namespace {

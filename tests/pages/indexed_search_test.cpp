@@ -6,8 +6,8 @@
 #include "data/catalogue_index.h"
 #include "pages/catalogue_index_use.h"
 #include "tests/pages/page_fixture.h"
-#include "web/combo_box.h"
-#include "web/data_grid.h"
+#include "web/controls/combo_box.h"
+#include "web/controls/data_grid.h"
 
 namespace pagetest {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/text_encoding.h"
 #include "pages/main_form.h"
 #include "tests/support/log_files.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace pagetest {
 

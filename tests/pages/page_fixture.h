@@ -16,8 +16,8 @@
 #include "tests/db/test_catalogue.h"
 #include "tests/support/temp_folder.h"
 #include "tests/web/in_process_browser.h"
-#include "web/application.h"
-#include "web/session_registry.h"
+#include "web/page/application.h"
+#include "web/page/session_registry.h"
 
 namespace pagetest {
 

@@ -4,10 +4,10 @@
 #include "common/adsi.h"
 #include "common/md5_hex.h"
 #include "tests/pages/page_fixture.h"
-#include "web/button.h"
-#include "web/edit.h"
-#include "web/label.h"
-#include "web/link.h"
+#include "web/controls/button.h"
+#include "web/controls/edit.h"
+#include "web/controls/label.h"
+#include "web/controls/link.h"
 
 namespace pagetest {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/md5_hex.h"
 #include "db/query.h"
 #include "tests/pages/page_fixture.h"
-#include "web/memo.h"
+#include "web/controls/memo.h"
 
 namespace pagetest {
 namespace {

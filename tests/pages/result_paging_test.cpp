@@ -4,10 +4,10 @@
 
 #include "tests/pages/page_fixture.h"
 #include "tests/web/in_process_browser.h"
-#include "web/button.h"
-#include "web/combo_box.h"
-#include "web/data_grid.h"
-#include "web/memo.h"
+#include "web/controls/button.h"
+#include "web/controls/combo_box.h"
+#include "web/controls/data_grid.h"
+#include "web/controls/memo.h"
 
 namespace pagetest {
 namespace {

@@ -3,7 +3,7 @@
 #include "data/free_clause_check.h"
 #include "data/statements.h"
 #include "tests/pages/page_fixture.h"
-#include "web/memo.h"
+#include "web/controls/memo.h"
 
 namespace pagetest {
 namespace {

@@ -8,8 +8,8 @@
 #include "tests/pages_details/page_fixture.h"
 #include "tests/pages_details/page_html.h"
 #include "tests/pages_details/test_pictures.h"
-#include "web/image.h"
-#include "web/link.h"
+#include "web/controls/image.h"
+#include "web/controls/link.h"
 
 namespace pagetest {
 namespace {

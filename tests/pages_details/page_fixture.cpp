@@ -7,7 +7,7 @@
 #include "pages/user_data.h"
 #include "tests/pages_details/test_pictures.h"
 #include "tests/support/log_files.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace pagetest {
 

@@ -14,10 +14,10 @@
 #include "tests/db/test_catalogue.h"
 #include "tests/support/temp_folder.h"
 #include "tests/web/in_process_browser.h"
-#include "web/application.h"
-#include "web/button.h"
-#include "web/form.h"
-#include "web/session_registry.h"
+#include "web/controls/button.h"
+#include "web/page/application.h"
+#include "web/page/form.h"
+#include "web/page/session_registry.h"
 
 namespace pagetest {
 

@@ -9,7 +9,7 @@
 #include "tests/reliability/product_instance.h"
 #include "tests/support/log_files.h"
 #include "tests/web/app_fixture.h"
-#include "web/new_session_limit.h"
+#include "web/http/new_session_limit.h"
 
 namespace reliability {
 namespace {

@@ -5,7 +5,7 @@
 #include "server/server_controller.h"
 #include "server/user_session.h"
 #include "tests/support/log_files.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace {
 

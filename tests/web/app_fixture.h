@@ -10,9 +10,9 @@
 #include "tests/web/in_process_browser.h"
 #include "tests/web/recording_events.h"
 #include "tests/web/test_pages.h"
-#include "web/application.h"
-#include "web/session.h"
-#include "web/session_registry.h"
+#include "web/page/application.h"
+#include "web/page/session.h"
+#include "web/page/session_registry.h"
 
 namespace webtest {
 

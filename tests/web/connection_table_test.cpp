@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "web/connection_table.h"
+#include "web/http/connection_table.h"
 
 namespace {
 

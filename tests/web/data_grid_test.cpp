@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "tests/web/app_fixture.h"
-#include "web/data_grid.h"
+#include "web/controls/data_grid.h"
 
 namespace webtest {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/gzip.h"
+#include "web/http/gzip.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

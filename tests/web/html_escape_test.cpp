@@ -2,10 +2,10 @@
 // helpers around requests (form data, gzip negotiation) are checked here too.
 #include <gtest/gtest.h>
 
-#include "web/form_values.h"
-#include "web/gzip.h"
-#include "web/html_element.h"
-#include "web/html_escape.h"
+#include "web/http/gzip.h"
+#include "web/page/form_values.h"
+#include "web/page/html_element.h"
+#include "web/page/html_escape.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "web/application.h"
-#include "web/http_message.h"
-#include "web/session.h"
-#include "web/session_registry.h"
+#include "web/http/http_message.h"
+#include "web/page/application.h"
+#include "web/page/session.h"
+#include "web/page/session_registry.h"
 
 namespace webtest {
 

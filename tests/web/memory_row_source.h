@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "web/field_source.h"
-#include "web/row_source.h"
+#include "web/controls/field_source.h"
+#include "web/controls/row_source.h"
 
 namespace webtest {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "server/page_words.h"
-#include "web/busy_page.h"
-#include "web/cross_site_page.h"
-#include "web/page_texts.h"
+#include "web/page/busy_page.h"
+#include "web/page/cross_site_page.h"
+#include "web/page/page_texts.h"
 
 namespace webtest {
 namespace {

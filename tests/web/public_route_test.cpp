@@ -15,7 +15,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/web/recording_events.h"
 #include "tests/web/test_pages.h"
-#include "web/server.h"
+#include "web/page/server.h"
 
 namespace webtest {
 namespace {

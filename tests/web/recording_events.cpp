@@ -4,7 +4,7 @@
 
 #include "common/errors.h"
 #include "server/page_words.h"
-#include "web/session.h"
+#include "web/page/session.h"
 
 namespace webtest {
 

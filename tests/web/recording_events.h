@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "web/server.h"
-#include "web/user_session_base.h"
+#include "web/page/server.h"
+#include "web/page/user_session_base.h"
 
 namespace webtest {
 

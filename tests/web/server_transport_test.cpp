@@ -16,8 +16,8 @@
 #include "tests/support/temp_folder.h"
 #include "tests/web/recording_events.h"
 #include "tests/web/test_pages.h"
-#include "web/server.h"
-#include "web/worker_pool.h"
+#include "web/http/worker_pool.h"
+#include "web/page/server.h"
 
 namespace webtest {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/errors.h"
-#include "web/colors.h"
-#include "web/session.h"
+#include "web/controls/colors.h"
+#include "web/page/session.h"
 
 namespace webtest {
 namespace {

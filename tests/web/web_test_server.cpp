@@ -14,7 +14,7 @@
 #include "common/utf16_log_file.h"
 #include "tests/web/recording_events.h"
 #include "tests/web/test_pages.h"
-#include "web/server.h"
+#include "web/page/server.h"
 
 int main(int argc, char** argv) {
     web::ServerSettings settings;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+
+#include "web/page/control.h"
+#include "web/page/event.h"
+
+namespace web {
+
+// A one-line text entry.
+class Edit : public Control {
+  public:
+    Edit(Container& parent, std::string name);
+
+    void setText(std::string text) { text_ = std::move(text); }
+    const std::string& text() const { return text_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
+
+    // The first change the visitor makes tells the server at once, without
+    // posting or redrawing the page.
+    template <class T>
+    void onAsyncChange(T* page, void (T::*handler)()) {
+        asyncChange_.connect(page, handler);
+    }
+
+  protected:
+    std::string elementTag() const override { return "input"; }
+    void fill(HtmlElement& element) override;
+    void applyPostedValue(std::string_view value) override;
+    bool fireAsyncChange() override;
+
+    // The value written into the page.
+    virtual std::string shownText() const { return text_; }
+
+  private:
+    std::string text_;
+    bool readOnly_ = false;
+    Event<> asyncChange_;
+};
+
+// A one-line entry whose input is masked. What it holds is never written
+// back into the page.
+class PasswordEdit : public Edit {
+  public:
+    using Edit::Edit;
+
+  protected:
+    void fill(HtmlElement& element) override;
+    std::string shownText() const override { return {}; }
+};
+
+}  // namespace web

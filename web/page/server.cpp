@@ -1,0 +1,199 @@
+#include "web/page/server.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "common/utf16_log_file.h"
+#include "web/http/security_headers.h"
+#include "web/http/transport.h"
+#include "web/http/worker_pool.h"
+#include "web/page/application.h"
+#include "web/page/busy_page.h"
+#include "web/page/session.h"
+#include "web/page/session_registry.h"
+
+namespace web {
+namespace {
+
+void returnFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+struct Server::Impl {
+    ServerSettings settings;
+    common::Utf16LogFile& frameworkLog;
+    common::Utf16LogFile& sessionLog;
+    SessionRegistry registry;
+    Application application;
+    // The transport outlives the pools: answers of the last jobs go to it.
+    std::unique_ptr<Transport> transport;
+    int listeningHttpPort = 0;
+    int listeningHttpsPort = 0;
+    // Page work, which may wait on the database.
+    std::unique_ptr<WorkerPool> pool;
+    // Requests without a session (health probe, script, stylesheet, unknown
+    // addresses): answered even while every page worker waits.
+    std::unique_ptr<WorkerPool> sessionlessPool;
+    // Public addresses (title pages for crawlers and links from elsewhere):
+    // a small budget of their own, so that they never take the page workers
+    // from the visitors' clicks; beyond its queue they are turned away.
+    std::unique_ptr<WorkerPool> publicPool;
+
+    std::thread sweeper;
+    std::mutex sweeperMutex;
+    std::condition_variable sweeperWake;
+    bool stopping = false;
+
+    Impl(ServerSettings s, ServerEvents& events, MainFormFactory mainForm,
+         common::Utf16LogFile& framework, common::Utf16LogFile& sessions)
+        : settings(std::move(s)),
+          frameworkLog(framework),
+          sessionLog(sessions),
+          registry(settings.sessionTimeout, settings.maxSessions, settings.firstRequestTimeout),
+          application(registry, events, std::move(mainForm), framework, sessions) {
+        application.setTrustedProxies(settings.trustedProxies);
+        application.setNewSessionsPerMinute(settings.newSessionsPerMinute);
+        application.setHostNames(settings.hostNames);
+    }
+
+    void handle(HttpRequest request, Reply reply) {
+        WorkerPool& workers = application.servesPublicly(request)         ? *publicPool
+                              : application.servesWithoutSession(request) ? *sessionlessPool
+                                                                          : *pool;
+        auto job = [this, request = std::move(request), reply]() {
+            HttpResponse response;
+            try {
+                response = application.handle(request);
+            } catch (...) {
+                response = plainResponse(500, "Internal Server Error");
+            }
+            reply(std::move(response));
+        };
+        if (!workers.post(std::move(job))) {
+            HttpResponse busy = busyPage(kServerFull, std::chrono::seconds(5));
+            addSecurityHeaders(busy);
+            reply(std::move(busy));
+        }
+    }
+
+    void sweepLoop() {
+        auto interval = std::clamp<std::chrono::milliseconds>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(settings.sessionTimeout) / 4,
+            std::chrono::milliseconds(250), std::chrono::milliseconds(std::chrono::seconds(30)));
+        std::unique_lock lock(sweeperMutex);
+        while (!sweeperWake.wait_for(lock, interval, [this] { return stopping; })) {
+            lock.unlock();
+            try {
+                // The memory of freed sessions (pages, result lists, database
+                // attachments) goes back to the system, not only to the heap.
+                if (registry.sweep(SessionRegistry::Clock::now()) > 0) returnFreeMemory();
+            } catch (const std::exception& error) {
+                frameworkLog.append(std::string("Error: session sweep: ") + error.what());
+            }
+            lock.lock();
+        }
+    }
+};
+
+Server::Server(ServerSettings settings, ServerEvents& events, MainFormFactory mainForm,
+               common::Utf16LogFile& frameworkLog, common::Utf16LogFile& sessionLog)
+    : impl_(std::make_unique<Impl>(std::move(settings), events, std::move(mainForm), frameworkLog,
+                                   sessionLog)) {}
+
+Server::~Server() {
+    stop();
+}
+
+void Server::addPageRoute(std::string prefix, PageRoute open) {
+    impl_->application.addPageRoute(std::move(prefix), std::move(open));
+}
+
+void Server::addPlainRoute(std::string path, PlainRoute answer) {
+    impl_->application.addPlainRoute(std::move(path), std::move(answer));
+}
+
+void Server::addPublicRoute(std::string prefix, PlainRoute answer, std::string openInSession) {
+    impl_->application.addPublicRoute(std::move(prefix), std::move(answer),
+                                      std::move(openInSession));
+}
+
+void Server::addPageRouteWithQuery(std::string prefix, PageRoute open) {
+    impl_->application.addPageRouteWithQuery(std::move(prefix), std::move(open));
+}
+
+std::vector<std::string> Server::start() {
+    Impl& impl = *impl_;
+    if (impl.transport) return {};
+    const ServerSettings& s = impl.settings;
+    std::size_t workers = static_cast<std::size_t>(std::max(1, s.workerThreads));
+    impl.pool = std::make_unique<WorkerPool>(
+        workers, workers * 64,
+        [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    impl.sessionlessPool = std::make_unique<WorkerPool>(
+        2, 256, [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    std::size_t publicWorkers = static_cast<std::size_t>(std::max(1, s.publicWorkerThreads));
+    impl.publicPool = std::make_unique<WorkerPool>(
+        publicWorkers, s.publicQueueLimit,
+        [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    TransportLimits limits{s.requestTimeout,
+                           s.idleTimeout,
+                           s.headerLimit,
+                           s.bodyLimit,
+                           s.maxConnections,
+                           s.maxConnectionsPerClient,
+                           [proxies = s.trustedProxies](std::string_view address) {
+                               return proxies.contains(address);
+                           }};
+    impl.transport = std::make_unique<Transport>(
+        limits,
+        [&impl](HttpRequest request, Reply reply) {
+            impl.handle(std::move(request), std::move(reply));
+        },
+        s.ioThreads);
+
+    std::vector<std::string> errors;
+    Listening http = impl.transport->listenHttp(s.bindAddress, s.httpPort);
+    impl.listeningHttpPort = http.port;
+    if (!http.error.empty()) errors.push_back(std::move(http.error));
+    if (s.httpsEnabled) {
+        Listening https =
+            impl.transport->listenHttps(s.bindAddress, s.httpsPort, s.certificateFolder);
+        impl.listeningHttpsPort = https.port;
+        if (!https.error.empty()) errors.push_back(std::move(https.error));
+    }
+    impl.sweeper = std::thread([&impl] { impl.sweepLoop(); });
+    return errors;
+}
+
+int Server::httpPort() const {
+    return impl_->listeningHttpPort;
+}
+
+int Server::httpsPort() const {
+    return impl_->listeningHttpsPort;
+}
+
+void Server::stop() {
+    Impl& impl = *impl_;
+    if (impl.transport) impl.transport->stop();
+    if (impl.pool) impl.pool->stop();
+    if (impl.sessionlessPool) impl.sessionlessPool->stop();
+    if (impl.publicPool) impl.publicPool->stop();
+    {
+        std::lock_guard guard(impl.sweeperMutex);
+        impl.stopping = true;
+    }
+    impl.sweeperWake.notify_all();
+    if (impl.sweeper.joinable()) impl.sweeper.join();
+    impl.registry.endAll();
+}
+
+}  // namespace web
