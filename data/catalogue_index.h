@@ -20,6 +20,12 @@ struct CatalogueIndexOptions {
     db::AttachParams database;
     // How often the database is asked whether titles changed.
     std::chrono::milliseconds pollInterval{1000};
+    // How long start() waits before the first attachment and load, unless
+    // loadNow() comes first. On the embedded engine a visitor's attachment
+    // that begins while the index attaches the file waits inside the engine
+    // until the index has read every title (about a second on 100,000
+    // titles): the server host lets the first visitor attach first.
+    std::chrono::milliseconds firstLoadDelay{0};
     // Where the index reports loading, refreshing and failures.
     std::function<void(const std::string&)> log;
 };
@@ -51,6 +57,8 @@ class CatalogueIndex {
 
     // The current picture; none while loading or when the index is off.
     std::shared_ptr<const CatalogueSnapshot> snapshot() const;
+    // Ends the wait before the first load (see firstLoadDelay).
+    void loadNow();
     // Asks for a refresh now, e.g. after this program wrote a title.
     void refreshSoon();
     // Completed refreshes that read changes, for tests and benchmarks.
@@ -67,6 +75,7 @@ class CatalogueIndex {
 
   private:
     void run();
+    bool waitForFirstLoad();  // false when stopping
     bool attach();
     bool comparesBytewise();
     void load();
@@ -85,6 +94,7 @@ class CatalogueIndex {
     bool stop_ = false;
     bool finished_ = false;
     bool refreshAsked_ = false;
+    bool loadAsked_ = false;
     std::uint64_t refreshes_ = 0;
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
 
