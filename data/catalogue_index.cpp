@@ -181,7 +181,7 @@ void CatalogueIndex::run() {
 
 // Attaches; false when the index must stay off.
 bool CatalogueIndex::attach() {
-    db::Attachment attachment = db::Attachment::attach(options_.database);
+    db::Attachment attachment = db::Attachment::attachBeforeLongRead(options_.database);
     {
         std::lock_guard guard(attachmentMutex_);
         attachment_ = std::move(attachment);
