@@ -21,10 +21,9 @@ struct CatalogueIndexOptions {
     // How often the database is asked whether titles changed.
     std::chrono::milliseconds pollInterval{1000};
     // How long start() waits before the first attachment and load, unless
-    // loadNow() comes first. On the embedded engine a visitor's attachment
-    // that begins while the index attaches the file waits inside the engine
-    // until the index has read every title (about a second on 100,000
-    // titles): the server host lets the first visitor attach first.
+    // loadNow() comes first: the server host lets the first visitor's
+    // session open the database and get its page before the index reads
+    // every title (seconds of a core on 100,000 titles).
     std::chrono::milliseconds firstLoadDelay{0};
     // Where the index reports loading, refreshing and failures.
     std::function<void(const std::string&)> log;
