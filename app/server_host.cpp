@@ -33,6 +33,10 @@ data::CatalogueIndexOptions catalogueIndexOptions(const server::TIWServerControl
     options.database = {controller.DBName(), controller.HostName(), 0,
                         controller.DBUser(), controller.DBPassword(), controller.ConnectTimeout()};
     options.log = [&frameworkLog](const std::string& text) { frameworkLog.append(text); };
+    // The first visitor's session attaches the database before the index
+    // reads every title (the pages end the wait once a session has
+    // attached); without visitors the index loads a moment after start.
+    options.firstLoadDelay = std::chrono::seconds(2);
     return options;
 }
 

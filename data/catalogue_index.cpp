@@ -80,6 +80,14 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueIndex::snapshot() const {
     return snapshot_;
 }
 
+void CatalogueIndex::loadNow() {
+    {
+        std::lock_guard guard(mutex_);
+        loadAsked_ = true;
+    }
+    wake_.notify_all();
+}
+
 void CatalogueIndex::refreshSoon() {
     {
         std::lock_guard guard(mutex_);
@@ -96,6 +104,12 @@ std::uint64_t CatalogueIndex::refreshes() const {
 bool CatalogueIndex::stopping() const {
     std::lock_guard guard(mutex_);
     return stop_;
+}
+
+bool CatalogueIndex::waitForFirstLoad() {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, options_.firstLoadDelay, [this] { return stop_ || loadAsked_; });
+    return !stop_;
 }
 
 bool CatalogueIndex::waitFor(std::chrono::milliseconds interval) {
@@ -128,6 +142,7 @@ std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
 }
 
 void CatalogueIndex::run() {
+    if (!waitForFirstLoad()) return;
     bool loaded = false;
     while (!stopping()) {
         try {
@@ -166,7 +181,7 @@ void CatalogueIndex::run() {
 
 // Attaches; false when the index must stay off.
 bool CatalogueIndex::attach() {
-    db::Attachment attachment = db::Attachment::attach(options_.database);
+    db::Attachment attachment = db::Attachment::attachBeforeLongRead(options_.database);
     {
         std::lock_guard guard(attachmentMutex_);
         attachment_ = std::move(attachment);

@@ -20,6 +20,11 @@ struct CatalogueIndexOptions {
     db::AttachParams database;
     // How often the database is asked whether titles changed.
     std::chrono::milliseconds pollInterval{1000};
+    // How long start() waits before the first attachment and load, unless
+    // loadNow() comes first: the server host lets the first visitor's
+    // session open the database and get its page before the index reads
+    // every title (seconds of a core on 100,000 titles).
+    std::chrono::milliseconds firstLoadDelay{0};
     // Where the index reports loading, refreshing and failures.
     std::function<void(const std::string&)> log;
 };
@@ -51,6 +56,8 @@ class CatalogueIndex {
 
     // The current picture; none while loading or when the index is off.
     std::shared_ptr<const CatalogueSnapshot> snapshot() const;
+    // Ends the wait before the first load (see firstLoadDelay).
+    void loadNow();
     // Asks for a refresh now, e.g. after this program wrote a title.
     void refreshSoon();
     // Completed refreshes that read changes, for tests and benchmarks.
@@ -67,6 +74,7 @@ class CatalogueIndex {
 
   private:
     void run();
+    bool waitForFirstLoad();  // false when stopping
     bool attach();
     bool comparesBytewise();
     void load();
@@ -85,6 +93,7 @@ class CatalogueIndex {
     bool stop_ = false;
     bool finished_ = false;
     bool refreshAsked_ = false;
+    bool loadAsked_ = false;
     std::uint64_t refreshes_ = 0;
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
 

@@ -2,6 +2,9 @@
 
 #include <ibase.h>
 
+#include <mutex>
+#include <shared_mutex>
+
 namespace db {
 
 namespace {
@@ -24,6 +27,9 @@ fb::Owned<Firebird::IXpbBuilder> parameterBlock(fb::StatusWrapper* status,
     return dpb;
 }
 
+// Embedded attachments begin together, except one before a long read.
+std::shared_mutex embeddedAttaching;
+
 }  // namespace
 
 std::string Attachment::connectionString(const AttachParams& params) {
@@ -34,6 +40,18 @@ std::string Attachment::connectionString(const AttachParams& params) {
 }
 
 Attachment Attachment::attach(const AttachParams& params) {
+    std::shared_lock<std::shared_mutex> embedded(embeddedAttaching, std::defer_lock);
+    if (params.hostName.empty()) embedded.lock();
+    return attachNow(params);
+}
+
+Attachment Attachment::attachBeforeLongRead(const AttachParams& params) {
+    std::unique_lock<std::shared_mutex> alone(embeddedAttaching, std::defer_lock);
+    if (params.hostName.empty()) alone.lock();
+    return attachNow(params);
+}
+
+Attachment Attachment::attachNow(const AttachParams& params) {
     return fb::guarded([&](fb::StatusWrapper* status) {
         auto dpb = parameterBlock(status, params);
         std::string target = connectionString(params);

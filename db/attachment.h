@@ -32,6 +32,12 @@ struct CreateParams {
 class Attachment {
   public:
     static Attachment attach(const AttachParams& params);
+    // The same, for an attachment that goes on to a long read at once (the
+    // catalogue index): on the embedded engine no other attachment of this
+    // process begins while it attaches. An attachment that began at the
+    // same time as one that then read on waited inside the engine until
+    // that read ended (about a second for 100,000 titles).
+    static Attachment attachBeforeLongRead(const AttachParams& params);
     // Creates the database file with UTF8 as its default character set.
     static Attachment create(const AttachParams& params, const CreateParams& options = {});
 
@@ -56,6 +62,7 @@ class Attachment {
     static std::string connectionString(const AttachParams& params);
 
   private:
+    static Attachment attachNow(const AttachParams& params);
     explicit Attachment(fb::Ref<Firebird::IAttachment> handle) : handle_(std::move(handle)) {}
     fb::Ref<Firebird::IAttachment> handle_;
 };

@@ -20,6 +20,10 @@ std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot() {
     return index ? index->snapshot() : nullptr;
 }
 
+void sessionAttached() {
+    if (data::CatalogueIndex* index = currentIndex) index->loadNow();
+}
+
 void catalogueWritten() {
     ++localWrites;
     if (data::CatalogueIndex* index = currentIndex) index->refreshSoon();

@@ -19,6 +19,10 @@ void useCatalogueIndex(data::CatalogueIndex* index);
 // The index's current picture; none while there is no index or it loads.
 std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot();
 
+// Tells the index that a session has attached the database: its first
+// load need wait no longer (see data::CatalogueIndexOptions::firstLoadDelay).
+void sessionAttached();
+
 // Tells the index that this program wrote titles.
 void catalogueWritten();
 // Tells the pages that this program wrote rows the result list shows other

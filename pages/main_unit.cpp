@@ -257,6 +257,7 @@ void TfrmBuchliste::IWAppFormCreate() {
     try {
         IWImage1->setPicture(common::loadPictureFile(user.controller().LogoName()), "image/jpeg");
         user.openConnection();
+        sessionAttached();
         btnMyReserved->setEnabled(false);
         btnDelReserve->setEnabled(false);
         btnReserve->setEnabled(false);
