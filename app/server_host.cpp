@@ -19,7 +19,7 @@ web::ServerSettings serverSettings(const server::TIWServerController& controller
     settings.certificateFolder = common::programFolder();
     settings.trustedProxies = controller.TrustedProxies();
     settings.hostNames = controller.HostNames();
-    settings.maxConnectionsPerClient =
+    settings.limits.maxConnectionsPerClient =
         static_cast<std::size_t>(controller.MaxConnectionsPerClient());
     settings.maxSessions = static_cast<std::size_t>(controller.MaxSessions());
     settings.newSessionsPerMinute = static_cast<std::size_t>(controller.NewSessionsPerMinute());

@@ -233,7 +233,7 @@ TEST(ServerTransport, ServesHttpsWithTheCertificateFolder) {
 
 TEST(ServerTransport, MalformedAndOversizedRequestsAreRefused) {
     web::ServerSettings settings = httpOnly();
-    settings.bodyLimit = 1024;
+    settings.limits.bodyLimit = 1024;
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
     int port = live.httpPort();
@@ -258,8 +258,8 @@ TEST(ServerTransport, MalformedAndOversizedRequestsAreRefused) {
 
 TEST(ServerTransport, IdleAndTricklingClientsAreClosedAndDoNotBlockOthers) {
     web::ServerSettings settings = httpOnly();
-    settings.idleTimeout = std::chrono::milliseconds(500);
-    settings.requestTimeout = std::chrono::milliseconds(1500);
+    settings.limits.idleTimeout = std::chrono::milliseconds(500);
+    settings.limits.requestTimeout = std::chrono::milliseconds(1500);
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
     int port = live.httpPort();
@@ -289,7 +289,7 @@ TEST(ServerTransport, IdleAndTricklingClientsAreClosedAndDoNotBlockOthers) {
 // longest idle first; one that is reading a request stays.
 TEST(ServerTransport, AClientBeyondItsShareLosesItsIdleConnectionsFirst) {
     web::ServerSettings settings = httpOnly();
-    settings.maxConnectionsPerClient = 5;
+    settings.limits.maxConnectionsPerClient = 5;
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
     int port = live.httpPort();

@@ -143,15 +143,10 @@ std::vector<std::string> Server::start() {
     impl.publicPool = std::make_unique<WorkerPool>(
         publicWorkers, s.publicQueueLimit,
         [&impl](const std::string& text) { impl.frameworkLog.append(text); });
-    TransportLimits limits{s.requestTimeout,
-                           s.idleTimeout,
-                           s.headerLimit,
-                           s.bodyLimit,
-                           s.maxConnections,
-                           s.maxConnectionsPerClient,
-                           [proxies = s.trustedProxies](std::string_view address) {
-                               return proxies.contains(address);
-                           }};
+    TransportLimits limits = s.limits;
+    limits.unlimitedClient = [proxies = s.trustedProxies](std::string_view address) {
+        return proxies.contains(address);
+    };
     impl.transport = std::make_unique<Transport>(
         limits,
         [&impl](HttpRequest request, Reply reply) {

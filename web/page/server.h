@@ -12,6 +12,7 @@
 
 #include "web/http/host_names.h"
 #include "web/http/http_message.h"
+#include "web/http/transport.h"
 #include "web/http/trusted_proxies.h"
 
 namespace common {
@@ -84,16 +85,9 @@ struct ServerSettings {
     // A session that never came back with its cookie expires this soon.
     std::chrono::seconds firstRequestTimeout{std::chrono::minutes(2)};
     // Limits that keep idle, slow and oversized clients from starving the
-    // others: a request must arrive whole within requestTimeout, a
-    // kept-alive connection may wait idleTimeout for its next request.
-    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
-    std::chrono::milliseconds idleTimeout{std::chrono::seconds(15)};
-    std::size_t headerLimit = 16 * 1024;
-    std::size_t bodyLimit = 1024 * 1024;
-    std::size_t maxConnections = 2000;
-    // Open connections of one client address; trusted proxies are not
-    // limited.
-    std::size_t maxConnectionsPerClient = 40;
+    // others. Their unlimitedClient is set by the server: the trusted
+    // proxies below.
+    TransportLimits limits;
     // The names requests that reach a session must use; empty for any.
     HostNames hostNames;
     // Reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are
