@@ -107,7 +107,12 @@ std::string coverAddress(const std::string& html) {
 
 class CraftedCovers : public testing::Test {
   protected:
-    CraftedCovers() : product({.catalogue = catalogueWithCovers(folder)}) {}
+    // The 150 silent clients all come from 127.0.0.1: above the default of
+    // 40 connections a client, a new one was refused whenever the older
+    // ones were all still busy, and its requests could not be sent.
+    CraftedCovers()
+        : product({.networkSettings = "MaxConnectionsPerClient=200\r\n",
+                   .catalogue = catalogueWithCovers(folder)}) {}
     void SetUp() override { ASSERT_TRUE(product.serving()) << product.output(); }
 
     testsupport::TempFolder folder;
