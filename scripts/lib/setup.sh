@@ -1,12 +1,19 @@
 # Shared by scripts/demo and scripts/test: installs what is missing and builds.
 # Source it; it expects ROOT to name the repository.
 
+# What building and running the programs needs; ensure_packages always
+# installs these.
 APT_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   libboost-dev libssl-dev libicu-dev zlib1g-dev libturbojpeg0-dev libstb-dev libsystemd-dev
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
+  openssl
+)
+# What the tests need beside: GoogleTest, the browser tests' node and
+# Chromium, nginx for the scale-out test.
+TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev
-  nodejs npm chromium openssl
+  nodejs npm chromium
   nginx
 )
 
@@ -35,14 +42,20 @@ ensure_firebird_lock_dir() {
   if [ ! -d /tmp/firebird ]; then as_root install -d -m 1777 /tmp/firebird; fi
 }
 
+# build_project BUILD_DIR: every target, the tests among them.
+# build_project BUILD_DIR TARGET...: only these targets, with the tests left
+# out of the configuration (nothing of GoogleTest is needed then).
 build_project() {
-  local build_dir="$1"
+  local build_dir="$1" tests=ON
+  shift
+  if [ $# -gt 0 ]; then tests=OFF; fi
   # Paths below the checkout count as relative, so that another clone of the
   # repository reuses the compiler cache.
   export CCACHE_BASEDIR="$ROOT"
   # The test programs use precompiled headers, which the cache takes only
   # with these.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)"
+  cmake -S "$ROOT" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAMRIX_TESTS=$tests >/dev/null
+  cmake --build "$build_dir" -j "$(nproc)" ${1:+--target "$@"}
 }
