@@ -33,6 +33,8 @@ namespace {
 // text has always separated its parts.
 constexpr const char* kLfCr = "\n\r";
 
+constexpr const char* kLogoUnavailable = "Das Logo konnte nicht geladen werden.";
+
 std::string databaseNotFound(const std::string& dbName) {
     return "Die Datenbank wurde unter " + dbName + " nicht gefunden." + kLfCr +
            "Bitte pr\u00fcfen Sie, ob in der Datei settings.ini im Installationsverzeichnis" +
@@ -252,10 +254,12 @@ void TfrmBuchliste::IWAppFormCreate() {
     user.UserID = 0;
     user.configureConnection();
     bError = false;
+    bool logoLoaded = false;
     // A page that cannot reach its database is still shown: the first
     // rendering tells the visitor what went wrong.
     try {
         IWImage1->setPicture(common::loadPictureFile(user.controller().LogoName()), "image/jpeg");
+        logoLoaded = true;
         user.openConnection();
         sessionAttached();
         btnMyReserved->setEnabled(false);
@@ -265,6 +269,7 @@ void TfrmBuchliste::IWAppFormCreate() {
         bError = true;
         sError += kLfCr + databaseNotFound(user.controller().DBName()) + kLfCr + error.what();
         log(sError);
+        logoFailed_ = !logoLoaded;
     }
 }
 
@@ -276,10 +281,11 @@ void TfrmBuchliste::IWAppFormShow() {
 void TfrmBuchliste::IWAppFormRender() {
     log("IWAppFormRender");
     const server::TIWServerController& controller = server::sessionOf(session()).controller();
-    if (bError || controller.Debug() == "ON")
-        session().showMessage(controller.showsDetailTo(session())
-                                  ? sError
-                                  : std::string(server::kDatabaseUnavailable));
+    const bool showError = bError || controller.Debug() == "ON";
+    const bool showDetail = controller.showsDetailTo(session());
+    if (showError && showDetail) session().showMessage(sError);
+    if (showError && !showDetail && !logoFailed_)
+        session().showMessage(server::kDatabaseUnavailable);
 
     // The grid reads the rows it draws anew when the catalogue may have
     // changed since it read them: what other programs changed or deleted
@@ -323,6 +329,11 @@ void TfrmBuchliste::IWAppFormRender() {
         for (int i = 0; i < 3; ++i) freeTextColumns[i]->setTitleMarkup((*titles)[i]);
         captionsReadAt_ = mark;
     }
+    // Only the logo failed, and the database answered above: a visitor
+    // without detail learns that, not the file's path, and not of an outage
+    // (the box comes at every rendering, empty after the first).
+    if (showError && !showDetail && logoFailed_)
+        session().showMessage(sError.empty() ? std::string() : std::string(kLogoUnavailable));
 
     sError.clear();
     IWMemo1->setText(titleFilterLine(common::upperCase(user.BuchFilter)));

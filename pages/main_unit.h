@@ -94,6 +94,8 @@ class TfrmBuchliste : public web::Form {
     // logo failed; sError holds the collected text until the next rendering.
     bool bError = false;
     std::string sError;
+    // The creation step failed at the logo, before the database was tried.
+    bool logoFailed_ = false;
 
     // When the grid's rows and the settings' captions were last read (see
     // shownRowsMark); none: read them at the next rendering.

@@ -43,8 +43,6 @@ class TIWUserSession : public web::UserSessionBase {
     std::string BuchFilter;
     std::string Sortierfeld;
     std::string Sortierfolge;
-    TIWUserSession* UserSession = nullptr;
-    std::string test_SQL;
     std::int32_t UserID = 0;
     std::string UserName;
     std::int32_t BookID = 0;

@@ -2,7 +2,7 @@
 // DEBUG setting, a missing database or logo, and an accessibility scan.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, clickAndWait } from './harness.mjs';
+import { launchBrowser, openPage, clickAndWait, waitUntilReady } from './harness.mjs';
 import { accessibilityProblems } from './accessibility.mjs';
 import { boxTexts, startProductServer } from './product_server.mjs';
 
@@ -82,6 +82,23 @@ test('a missing logo is reported once and the page works all the same', async ()
   assert.deepEqual(await boxTexts(page), [''], 'later answers show an empty box');
   assert.ok(await dataRows(page).count() > 0);
   await page.context().close();
+});
+
+test('a visitor from afar is told of a missing logo, not of an outage', async () => {
+  const { url } = await server({ missingLogo: true });
+  // A forwarding header from a peer nobody named as a proxy: never local.
+  const context = await browser.newContext({
+    extraHTTPHeaders: { 'X-Forwarded-For': '203.0.113.7' },
+  });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitUntilReady(page);
+  assert.deepEqual(await boxTexts(page), ['Das Logo konnte nicht geladen werden.']);
+  await page.fill('#edFilter', 'reise');
+  await clickAndWait(page, page.locator('#btnFilter'));
+  assert.deepEqual(await boxTexts(page), [''], 'later answers show an empty box');
+  assert.ok(await dataRows(page).count() > 0);
+  await context.close();
 });
 
 test('the catalogue page has no serious or critical accessibility finding', async () => {

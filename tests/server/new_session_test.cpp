@@ -26,8 +26,6 @@ TEST(NewSession, CreatesTheUserSessionWithStartValuesBetweenTwoLogLines) {
     EXPECT_EQ(userSession->BuchFilter, "");
     EXPECT_EQ(userSession->Sortierfeld, "");
     EXPECT_EQ(userSession->Sortierfolge, "");
-    EXPECT_EQ(userSession->UserSession, nullptr);
-    EXPECT_EQ(userSession->test_SQL, "");
     EXPECT_EQ(userSession->UserID, 0);
     EXPECT_EQ(userSession->UserName, "");
     EXPECT_EQ(userSession->BookID, 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "web/controls/data_control.h"
+#include "web/controls/memo.h"
 
 namespace web {
 
@@ -11,7 +12,7 @@ class DataMemo : public DataControl {
   public:
     DataMemo(Container& parent, std::string name);
 
-    void setScrollBars(bool vertical, bool horizontal);
+    void setScrollBars(bool vertical, bool horizontal) { scrollBars_ = {vertical, horizontal}; }
 
   protected:
     std::string elementTag() const override { return readOnly() ? "div" : "textarea"; }
@@ -19,8 +20,7 @@ class DataMemo : public DataControl {
     void applyPostedValue(std::string_view value) override;
 
   private:
-    bool verticalScrollBar_ = false;
-    bool horizontalScrollBar_ = false;
+    ScrollBars scrollBars_;
 };
 
 }  // namespace web

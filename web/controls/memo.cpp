@@ -7,24 +7,23 @@ namespace web {
 
 Memo::Memo(Container& parent, std::string name) : Control(parent, std::move(name)) {}
 
-void Memo::setScrollBars(bool vertical, bool horizontal) {
-    verticalScrollBar_ = vertical;
-    horizontalScrollBar_ = horizontal;
-}
-
 void Memo::fill(HtmlElement& element) {
     markInput(element, *this, readOnly_);
-    fillTextArea(element, text_, verticalScrollBar_, horizontalScrollBar_);
+    fillTextArea(element, text_, scrollBars_);
 }
 
 void Memo::applyPostedValue(std::string_view value) {
     if (!readOnly_) text_ = std::string(value);
 }
 
-void fillTextArea(HtmlElement& element, std::string_view text, bool vertical, bool horizontal) {
-    element.style("overflow-y", vertical ? "scroll" : "hidden");
-    element.style("overflow-x", horizontal ? "scroll" : "hidden");
-    element.attr("wrap", horizontal ? "off" : "soft");
+void styleScrollBars(HtmlElement& element, ScrollBars bars) {
+    element.style("overflow-y", bars.vertical ? "scroll" : "hidden");
+    element.style("overflow-x", bars.horizontal ? "scroll" : "hidden");
+}
+
+void fillTextArea(HtmlElement& element, std::string_view text, ScrollBars bars) {
+    styleScrollBars(element, bars);
+    element.attr("wrap", bars.horizontal ? "off" : "soft");
     element.text("\n");
     element.text(text);
 }
