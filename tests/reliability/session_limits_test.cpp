@@ -141,7 +141,7 @@ TEST(SessionLimitsLive, CapAndRatePerAddressThroughTheSettings) {
 // cookie-less requests through it start no more sessions than one client
 // may, the framework log says once why, and the machine itself still gets in.
 TEST(SessionLimitsLive, AFloodThroughAProxyNobodyNamedCountsAsOneClient) {
-    ProductInstance product;
+    ProductInstance product({"MaxSessionsPerClient=100\r\n"});
     ASSERT_TRUE(product.serving()) << product.output();
     long startKb = product.residentKb();
 

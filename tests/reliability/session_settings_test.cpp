@@ -38,5 +38,35 @@ TEST(SessionSettings, LimitsAreReadWithTheirDefaultsAndMinimums) {
     }
 }
 
+// The keys that came later are read after the others: a wrong one among
+// them leaves the earlier ones as read.
+TEST(SessionSettings, SessionsPerClientAndTheHeadTimeoutHaveDefaultsAndMinimums) {
+    struct Case {
+        const char* network;
+        int perClient, headTimeout;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"", 50, 10, ""},
+        {"MaxSessionsPerClient=5\nRequestHeadTimeout=3\n", 5, 3, ""},
+        {"MaxSessionsPerClient=0\n", 50, 10, "[Network] MaxSessionsPerClient: '0' ist kleiner als 1"},
+        {"RequestHeadTimeout=kurz\n", 50, 10,
+         "[Network] RequestHeadTimeout: 'kurz' ist kein g\u00fcltiger Integerwert"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempFolder root;
+        std::filesystem::create_directory(root / "data");
+        testsupport::writeFile(root / "data" / "Tamrix_WEB_settings.ini",
+                               std::string("[Network]\nPort=8080\nMaxSessions=70\n") + c.network);
+        std::string error;
+        server::TIWServerController controller(
+            {root / "data", root.path()}, [&](const std::string& message) { error = message; });
+        EXPECT_EQ(error, c.error) << c.network;
+        EXPECT_EQ(controller.MaxSessions(), 70) << c.network;
+        EXPECT_EQ(controller.MaxSessionsPerClient(), c.perClient) << c.network;
+        EXPECT_EQ(controller.RequestHeadTimeout(), c.headTimeout) << c.network;
+    }
+}
+
 }  // namespace
 }  // namespace reliability
