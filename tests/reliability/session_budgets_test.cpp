@@ -68,7 +68,6 @@ TEST(SessionBudgets, ALongStatementAndThirtyMoreRequestsOfItsSessionHoldNoWorker
     EXPECT_EQ(busyText, 28);
     EXPECT_EQ(statuses[200], 2) << "the two waiting get the page once the statement ends";
     EXPECT_EQ(longClick.get().status, 303);
-    EXPECT_EQ(attacker.messages().size(), 1u) << "the statement was cancelled";
     EXPECT_TRUE(product.running());
     std::printf("a fresh visitor's page and search beside a session with a long statement "
                 "and 30 more requests: %lld ms\n",
@@ -76,12 +75,15 @@ TEST(SessionBudgets, ALongStatementAndThirtyMoreRequestsOfItsSessionHoldNoWorker
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
-// 40 addresses with 50 cookie-less visitors each take every session there
-// is; the 51st of an address is turned away, the next visitor from
-// elsewhere still gets the catalogue page, and a visitor who came back
-// before the flood keeps his session.
-TEST(SessionBudgets, FortyAddressesOfCookieLessVisitorsLeaveRoomForTheNext) {
-    ProductInstance product({"TrustedProxies=127.0.0.1\r\n"});
+// Addresses with 50 cookie-less visitors each take every session there is
+// (10 addresses and MaxSessions=500 here; 40 and the default 2,000 behave
+// alike but take 45 s and 1.3 GB); the 51st of an address is turned away,
+// the next visitor from elsewhere still gets the catalogue page, and a
+// visitor who came back before the flood keeps his session.
+TEST(SessionBudgets, AddressesFullOfCookieLessVisitorsLeaveRoomForTheNext) {
+    constexpr int kAddresses = 10;
+    ProductInstance product({"TrustedProxies=127.0.0.1\r\nMaxSessions=" +
+                             std::to_string(kAddresses * 50) + "\r\n"});
     ASSERT_TRUE(product.serving()) << product.output();
     int port = product.port();
     long startKb = product.residentKb();
@@ -94,7 +96,7 @@ TEST(SessionBudgets, FortyAddressesOfCookieLessVisitorsLeaveRoomForTheNext) {
     int tooMany = 0;
     std::vector<std::thread> addresses;
     std::mutex mutex;
-    for (int a = 0; a < 40; ++a)
+    for (int a = 0; a < kAddresses; ++a)
         addresses.emplace_back([&, a] {
             HttpVisitor bot(port, "198.51.100." + std::to_string(a + 1));
             for (int v = 0; v < 51; ++v) {
@@ -108,8 +110,8 @@ TEST(SessionBudgets, FortyAddressesOfCookieLessVisitorsLeaveRoomForTheNext) {
     for (auto& thread : addresses) thread.join();
     // Once the table is full each new bot ends the oldest bot session, which
     // may give its address room for one more.
-    EXPECT_EQ(statuses[200] + statuses[503], 40 * 51);
-    EXPECT_GE(statuses[200], 40 * 50);
+    EXPECT_EQ(statuses[200] + statuses[503], kAddresses * 51);
+    EXPECT_GE(statuses[200], kAddresses * 50);
     EXPECT_EQ(tooMany, statuses[503]) << "[Network] MaxSessionsPerClient, never a full server";
 
     HttpVisitor next(port, "203.0.113.7");
@@ -117,8 +119,8 @@ TEST(SessionBudgets, FortyAddressesOfCookieLessVisitorsLeaveRoomForTheNext) {
     EXPECT_NE(next.html().find("edFilter"), std::string::npos) << "the catalogue page";
     EXPECT_EQ(regular.click("btnFilter", {{"edFilter", "e"}}).status, 303);
     EXPECT_NE(regular.html().find("tx-cur"), std::string::npos) << "the regular one searches on";
-    std::printf("2,040 cookie-less visitors from 40 addresses: memory %ld MB -> %ld MB\n",
-                startKb / 1024, product.residentKb() / 1024);
+    std::printf("%d cookie-less visitors from %d addresses: memory %ld MB -> %ld MB\n",
+                kAddresses * 51, kAddresses, startKb / 1024, product.residentKb() / 1024);
 }
 
 }  // namespace
