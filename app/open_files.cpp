@@ -35,10 +35,9 @@ std::size_t raiseOpenFilesLimit(std::string& note) {
                    text(limit.rlim_max) + ": " + std::strerror(errno);
     }
     if (note.empty())
-        note = limit.rlim_cur == before
-                   ? "Open files: limit " + text(before) + " (the hard limit)"
-                   : "Open files: limit raised from " + text(before) + " to " +
-                         text(limit.rlim_cur);
+        note = limit.rlim_cur == before ? "Open files: limit " + text(before) + " (the hard limit)"
+                                        : "Open files: limit raised from " + text(before) + " to " +
+                                              text(limit.rlim_cur);
     return limit.rlim_cur == RLIM_INFINITY ? kMostConnections * 2 + kReserved
                                            : static_cast<std::size_t>(limit.rlim_cur);
 }

@@ -20,7 +20,8 @@ web::ServerSettings serverSettings(server::TIWServerController& controller) {
     web::ServerSettings settings;
     settings.limits.maxConnections = connectionsWithin(openFiles);
     try {
-        controller.DebugLog(note + ", connections " + std::to_string(settings.limits.maxConnections));
+        controller.DebugLog(note + ", connections " +
+                            std::to_string(settings.limits.maxConnections));
     } catch (const std::exception&) {
         // The server starts without the line.
     }

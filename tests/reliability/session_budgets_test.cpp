@@ -69,10 +69,11 @@ TEST(SessionBudgets, ALongStatementAndThirtyMoreRequestsOfItsSessionHoldNoWorker
     EXPECT_EQ(statuses[200], 2) << "the two waiting get the page once the statement ends";
     EXPECT_EQ(longClick.get().status, 303);
     EXPECT_TRUE(product.running());
-    std::printf("a fresh visitor's page and search beside a session with a long statement "
-                "and 30 more requests: %lld ms\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    std::printf(
+        "a fresh visitor's page and search beside a session with a long statement "
+        "and 30 more requests: %lld ms\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 // Addresses with 50 cookie-less visitors each take every session there is
@@ -82,8 +83,8 @@ TEST(SessionBudgets, ALongStatementAndThirtyMoreRequestsOfItsSessionHoldNoWorker
 // visitor who came back before the flood keeps his session.
 TEST(SessionBudgets, AddressesFullOfCookieLessVisitorsLeaveRoomForTheNext) {
     constexpr int kAddresses = 10;
-    ProductInstance product({"TrustedProxies=127.0.0.1\r\nMaxSessions=" +
-                             std::to_string(kAddresses * 50) + "\r\n"});
+    ProductInstance product(
+        {"TrustedProxies=127.0.0.1\r\nMaxSessions=" + std::to_string(kAddresses * 50) + "\r\n"});
     ASSERT_TRUE(product.serving()) << product.output();
     int port = product.port();
     long startKb = product.residentKb();
@@ -104,7 +105,8 @@ TEST(SessionBudgets, AddressesFullOfCookieLessVisitorsLeaveRoomForTheNext) {
                 HttpAnswer answer = bot.request("GET", "/");
                 std::lock_guard guard(mutex);
                 ++statuses[answer.status];
-                tooMany += answer.body.find("zu viele Sitzungen ge\u00f6ffnet") != std::string::npos;
+                tooMany +=
+                    answer.body.find("zu viele Sitzungen ge\u00f6ffnet") != std::string::npos;
             }
         });
     for (auto& thread : addresses) thread.join();

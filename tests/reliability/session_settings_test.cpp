@@ -49,7 +49,8 @@ TEST(SessionSettings, SessionsPerClientAndTheHeadTimeoutHaveDefaultsAndMinimums)
     const Case cases[] = {
         {"", 50, 10, ""},
         {"MaxSessionsPerClient=5\nRequestHeadTimeout=3\n", 5, 3, ""},
-        {"MaxSessionsPerClient=0\n", 50, 10, "[Network] MaxSessionsPerClient: '0' ist kleiner als 1"},
+        {"MaxSessionsPerClient=0\n", 50, 10,
+         "[Network] MaxSessionsPerClient: '0' ist kleiner als 1"},
         {"RequestHeadTimeout=kurz\n", 50, 10,
          "[Network] RequestHeadTimeout: 'kurz' ist kein g\u00fcltiger Integerwert"},
     };

@@ -126,7 +126,8 @@ TEST(SlowClients, TricklingHeadsFromManyAddressesAreClosedAndHealthAnswers) {
     // head a byte a second and never finishing it.
     std::vector<int> slow;
     for (int a = 0; a < 26; ++a)
-        for (int c = 0; c < 40; ++c) slow.push_back(connectFrom("127.0.1." + std::to_string(a + 1), port));
+        for (int c = 0; c < 40; ++c)
+            slow.push_back(connectFrom("127.0.1." + std::to_string(a + 1), port));
     std::atomic<bool> done{false};
     std::atomic<int> stillSending{0};
     std::thread trickle([&] {
@@ -151,8 +152,9 @@ TEST(SlowClients, TricklingHeadsFromManyAddressesAreClosedAndHealthAnswers) {
 
     int healthy = 0;
     for (int probe = 0; probe < 40; ++probe) {
-        healthy += sendRaw(port, "GET /healthz HTTP/1.1\r\nHost: localhost\r\n"
-                                 "Connection: close\r\n\r\n")
+        healthy += sendRaw(port,
+                           "GET /healthz HTTP/1.1\r\nHost: localhost\r\n"
+                           "Connection: close\r\n\r\n")
                        .starts_with("HTTP/1.1 200");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -171,9 +173,10 @@ TEST(SlowClients, TricklingHeadsFromManyAddressesAreClosedAndHealthAnswers) {
     EXPECT_EQ(visitor.loadPage().status, 200);
     std::size_t descriptorsAfter = openDescriptors(product.pid());
     EXPECT_LE(descriptorsAfter, descriptorsBefore + 20) << "descriptors of closed connections";
-    std::printf("health probes beside 1,040 trickling heads: %d of 40 answered; "
-                "descriptors %zu -> %zu\n",
-                healthy, descriptorsBefore, descriptorsAfter);
+    std::printf(
+        "health probes beside 1,040 trickling heads: %d of 40 answered; "
+        "descriptors %zu -> %zu\n",
+        healthy, descriptorsBefore, descriptorsAfter);
 }
 
 }  // namespace

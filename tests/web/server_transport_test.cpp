@@ -373,7 +373,8 @@ TEST(ServerTransport, ABusySessionHoldsNoWorker) {
 
     std::vector<std::future<std::string>> queued;
     for (int i = 0; i < 6; ++i)
-        queued.push_back(std::async(std::launch::async, [&] { return exchange(port, "/", cookie); }));
+        queued.push_back(
+            std::async(std::launch::async, [&] { return exchange(port, "/", cookie); }));
     std::string fresh = exchange(port, "/");
     EXPECT_NE(fresh.find("HTTP/1.1 200"), std::string::npos) << "a fresh visitor is served";
     release.set_value();
@@ -413,7 +414,8 @@ TEST(ServerTransport, AMadeUpCookieGetsThePublicWorkers) {
     int port = live.httpPort();
 
     const std::string madeUp = "sid=0123456789abcdef0123456789abcdef";
-    auto running = std::async(std::launch::async, [&] { return exchange(port, "/titel/7", madeUp); });
+    auto running =
+        std::async(std::launch::async, [&] { return exchange(port, "/titel/7", madeUp); });
     waitFor(entered, 1);
     ASSERT_EQ(entered, 1);
     std::vector<std::future<std::string>> more;

@@ -25,8 +25,7 @@ std::string newSessionId() {
 }
 
 SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions,
-                                 std::chrono::seconds firstRequestTimeout,
-                                 std::size_t maxPerClient)
+                                 std::chrono::seconds firstRequestTimeout, std::size_t maxPerClient)
     : timeout_(timeout),
       firstRequestTimeout_(firstRequestTimeout > std::chrono::seconds::zero()
                                ? std::min(firstRequestTimeout, timeout)
@@ -42,8 +41,7 @@ SessionRegistry::~SessionRegistry() {
     endAll();
 }
 
-SessionRegistry::Created SessionRegistry::create(Clock::time_point now,
-                                                 std::string_view client) {
+SessionRegistry::Created SessionRegistry::create(Clock::time_point now, std::string_view client) {
     std::shared_ptr<Session> madeRoom;
     Created created;
     {

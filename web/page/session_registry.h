@@ -37,7 +37,7 @@ class SessionRegistry {
 
     struct Created {
         std::shared_ptr<Session> session;  // null when refused
-        bool clientFull = false;  // refused for the client's maximum, not the registry's
+        bool clientFull = false;           // refused for the client's maximum, not the registry's
     };
     // A new, empty session of client (a client key; empty for a visitor
     // who is not counted). Refused when the client holds its maximum, or
