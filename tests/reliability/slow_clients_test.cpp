@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "tests/reliability/http_visitor.h"
@@ -177,6 +179,43 @@ TEST(SlowClients, TricklingHeadsFromManyAddressesAreClosedAndHealthAnswers) {
         "health probes beside 1,040 trickling heads: %d of 40 answered; "
         "descriptors %zu -> %zu\n",
         healthy, descriptorsBefore, descriptorsAfter);
+}
+
+// A program out of descriptors closes its longest idle connection for the
+// next one instead of failing to accept: a visitor's click is answered
+// beside far more connections than the program can hold open, each of
+// which has begun a request that no time-out ends meanwhile.
+TEST(SlowClients, OutOfDescriptorsTheLongestIdleConnectionMakesRoom) {
+    ProductInstance product({"RequestHeadTimeout=600\r\n"});
+    ASSERT_TRUE(product.serving()) << product.output();
+    int port = product.port();
+    HttpVisitor visitor(port);
+    ASSERT_EQ(visitor.loadPage().status, 200) << "its session and database connection first";
+
+    std::size_t limit = openDescriptors(product.pid()) + 40;
+    rlimit few{limit, limit};
+    ASSERT_EQ(::prlimit(product.pid(), RLIMIT_NOFILE, &few, nullptr), 0) << std::strerror(errno);
+    std::vector<int> idle;
+    for (int a = 0; a < 10; ++a)
+        for (int c = 0; c < 20; ++c) {
+            idle.push_back(connectFrom("127.0.2." + std::to_string(a + 1), port));
+            if (idle.back() >= 0) ::send(idle.back(), "G", 1, MSG_NOSIGNAL);
+        }
+
+    // The visitor's kept-alive connection may have gone for room: it
+    // reconnects, and that connection is accepted in turn.
+    EXPECT_EQ(visitor.click("btnFilter", {{"edFilter", "e"}}).status, 303);
+    EXPECT_NE(visitor.html().find("tx-cur"), std::string::npos) << "the search found titles";
+    EXPECT_LE(openDescriptors(product.pid()), limit);
+    int closed = 0;
+    for (int fd : idle) {
+        char byte;
+        closed += fd >= 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_GT(closed, 0) << "idle connections were closed for room";
+    std::printf("with %zu descriptors: %d of 200 idle connections closed for room\n", limit,
+                closed);
 }
 
 }  // namespace
