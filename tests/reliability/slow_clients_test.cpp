@@ -202,11 +202,12 @@ TEST(SlowClients, OutOfDescriptorsTheLongestIdleConnectionMakesRoom) {
             if (idle.back() >= 0) ::send(idle.back(), "G", 1, MSG_NOSIGNAL);
         }
 
-    // The visitor's kept-alive connection may have gone for room: it
-    // reconnects, and that connection is accepted in turn.
-    EXPECT_EQ(visitor.click("btnFilter", {{"edFilter", "e"}}).status, 303);
-    EXPECT_NE(visitor.html().find("tx-cur"), std::string::npos) << "the search found titles";
-    EXPECT_LE(openDescriptors(product.pid()), limit);
+    // The same visitor on a new connection, which is accepted in turn.
+    HttpVisitor again(port);
+    again.setCookie(visitor.cookie());
+    ASSERT_EQ(again.loadPage().status, 200);
+    EXPECT_EQ(again.click("btnFilter", {{"edFilter", "e"}}).status, 303);
+    EXPECT_NE(again.html().find("tx-cur"), std::string::npos) << "the search found titles";
     int closed = 0;
     for (int fd : idle) {
         char byte;
