@@ -3,9 +3,7 @@
 // a visitor's click from being answered; connections from many addresses
 // that trickle request heads are closed once [Network] RequestHeadTimeout
 // has passed, and the health address answers throughout.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,22 +89,6 @@ TEST(SlowClients, IdleAndTricklingConnectionsDoNotHoldUpAClick) {
     EXPECT_TRUE(product.running());
 }
 
-// A connection from source (a loopback address) to the program; -1 when it
-// cannot be made.
-int connectFrom(const std::string& source, int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{}, to{};
-    from.sin_family = to.sin_family = AF_INET;
-    from.sin_addr.s_addr = inet_addr(source.c_str());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
-        return fd;
-    ::close(fd);
-    return -1;
-}
-
 std::size_t openDescriptors(pid_t pid) {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry :
@@ -129,7 +111,7 @@ TEST(SlowClients, TricklingHeadsFromManyAddressesAreClosedAndHealthAnswers) {
     std::vector<int> slow;
     for (int a = 0; a < 26; ++a)
         for (int c = 0; c < 40; ++c)
-            slow.push_back(connectFrom("127.0.1." + std::to_string(a + 1), port));
+            slow.push_back(connectLoopbackFrom("127.0.1." + std::to_string(a + 1), port));
     std::atomic<bool> done{false};
     std::atomic<int> stillSending{0};
     std::thread trickle([&] {
@@ -198,7 +180,7 @@ TEST(SlowClients, OutOfDescriptorsTheLongestIdleConnectionMakesRoom) {
     std::vector<int> idle;
     for (int a = 0; a < 10; ++a)
         for (int c = 0; c < 20; ++c) {
-            idle.push_back(connectFrom("127.0.2." + std::to_string(a + 1), port));
+            idle.push_back(connectLoopbackFrom("127.0.2." + std::to_string(a + 1), port));
             if (idle.back() >= 0) ::send(idle.back(), "G", 1, MSG_NOSIGNAL);
         }
 
