@@ -1,5 +1,6 @@
 #include "app/server_host.h"
 
+#include "app/open_files.h"
 #include "common/paths.h"
 #include "db/statement_watchdog.h"
 #include "pages/catalogue_index_use.h"
@@ -12,8 +13,18 @@
 namespace app {
 namespace {
 
-web::ServerSettings serverSettings(const server::TIWServerController& controller) {
+// Raises the open-files limit first: the connection total follows it.
+web::ServerSettings serverSettings(server::TIWServerController& controller) {
+    std::string note;
+    std::size_t openFiles = raiseOpenFilesLimit(note);
     web::ServerSettings settings;
+    settings.limits.maxConnections = connectionsWithin(openFiles);
+    try {
+        controller.DebugLog(note + ", connections " +
+                            std::to_string(settings.limits.maxConnections));
+    } catch (const std::exception&) {
+        // The server starts without the line.
+    }
     settings.httpPort = controller.Port();
     settings.httpsPort = controller.SSLPort();
     settings.certificateFolder = common::programFolder();
@@ -21,7 +32,9 @@ web::ServerSettings serverSettings(const server::TIWServerController& controller
     settings.hostNames = controller.HostNames();
     settings.limits.maxConnectionsPerClient =
         static_cast<std::size_t>(controller.MaxConnectionsPerClient());
+    settings.limits.requestHeadTimeout = std::chrono::seconds(controller.RequestHeadTimeout());
     settings.maxSessions = static_cast<std::size_t>(controller.MaxSessions());
+    settings.maxSessionsPerClient = static_cast<std::size_t>(controller.MaxSessionsPerClient());
     settings.newSessionsPerMinute = static_cast<std::size_t>(controller.NewSessionsPerMinute());
     settings.sessionTimeout = std::chrono::minutes(controller.SessionTimeout());
     return settings;

@@ -98,7 +98,8 @@ std::string unitFileText(const ServiceUnit& unit) {
         "ExecStart=" +
         quotedValue(unit.binary.string(), true) +
         "\n"
-        "Restart=on-failure\n";
+        "Restart=on-failure\n"
+        "LimitNOFILE=65536\n";
     if (unit.user) {
         // An account name never needs quoting; refuse anything else.
         if (unit.user->empty() ||

@@ -10,6 +10,12 @@ web::PageTexts germanPageTexts() {
     texts.tooManyNewSessions =
         "Von Ihrem Rechner aus wurden in kurzer Zeit zu viele neue Sitzungen begonnen. "
         "Bitte versuchen Sie es in einer Minute noch einmal.";
+    texts.tooManySessions =
+        "Von Ihrem Rechner aus sind zu viele Sitzungen ge\u00f6ffnet. "
+        "Bitte versuchen Sie es sp\u00e4ter noch einmal.";
+    texts.sessionBusy =
+        "Ihre vorige Anfrage wird noch bearbeitet. "
+        "Bitte versuchen Sie es gleich noch einmal.";
     texts.crossSiteNote = "Sie kommen von einer anderen Website.";
     texts.crossSiteLink = "Weiter zum Katalog";
     texts.sessionNotStarted = "Die Sitzung konnte nicht begonnen werden.";

@@ -144,6 +144,8 @@ void TIWServerController::readSessionLimits(const common::IniFile& ini) {
     newSessionsPerMinute_ = read("NewSessionsPerMinute", newSessionsPerMinute_, 0);
     sessionTimeout_ = read("SessionTimeout", sessionTimeout_, 1);
     maxConnectionsPerClient_ = read("MaxConnectionsPerClient", maxConnectionsPerClient_, 1);
+    maxSessionsPerClient_ = read("MaxSessionsPerClient", maxSessionsPerClient_, 1);
+    requestHeadTimeout_ = read("RequestHeadTimeout", requestHeadTimeout_, 1);
 }
 
 // The limits that keep a slow statement or a database server that does not

@@ -84,6 +84,12 @@ class TIWServerController : public web::ServerEvents {
     // [Network] MaxConnectionsPerClient: open connections of one client
     // address (trusted proxies are not limited).
     int MaxConnectionsPerClient() const { return maxConnectionsPerClient_; }
+    // [Network] MaxSessionsPerClient: live sessions of one client address
+    // (visitors on the server machine itself are not counted).
+    int MaxSessionsPerClient() const { return maxSessionsPerClient_; }
+    // [Network] RequestHeadTimeout: seconds within which a request's head
+    // must arrive once its first byte came.
+    int RequestHeadTimeout() const { return requestHeadTimeout_; }
     // [Network] MaxSessions: live sessions (each with its database
     // connection) beyond which new visitors are turned away.
     int MaxSessions() const { return maxSessions_; }
@@ -146,6 +152,8 @@ class TIWServerController : public web::ServerEvents {
     web::HostNames hostNames_;
     int maxConnectionsPerClient_ = 40;
     int maxSessions_ = 2000;
+    int maxSessionsPerClient_ = 50;
+    int requestHeadTimeout_ = 10;
     int newSessionsPerMinute_ = 60;
     int sessionTimeout_ = 10;
     int statementTimeout_ = 10;

@@ -20,6 +20,7 @@ TEST(ServiceUnit, QuotesPathsSoTheyAreTakenLiterally) {
     EXPECT_NE(text.find("Description=WEB-OPAC f\u00fcr Morvak Tamrix\n"), std::string::npos);
     EXPECT_NE(text.find("Type=notify\n"), std::string::npos);
     EXPECT_NE(text.find("Restart=on-failure\n"), std::string::npos);
+    EXPECT_NE(text.find("\nLimitNOFILE=65536\n"), std::string::npos);
     EXPECT_NE(text.find("ExecStart=\"/opt/my \\\"web\\\"/50%%/$$HOME\\\\bin\"\n"),
               std::string::npos)
         << text;

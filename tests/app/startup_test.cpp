@@ -59,9 +59,10 @@ TEST(Startup, ForegroundServerServesUntilTerminated) {
         std::string answer = testsupport::httpGet(port, "/");
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 300);
         std::vector<std::string> texts = debugLogTexts(program.debugLog());
-        ASSERT_GE(texts.size(), 5u);
-        EXPECT_EQ(texts[3], "Create IWServerControllerBaseNewSession");
-        EXPECT_EQ(texts[4], "Ready IWServerControllerBaseNewSession");
+        ASSERT_GE(texts.size(), 6u);
+        EXPECT_TRUE(texts[3].starts_with("Open files: limit ")) << texts[3];
+        EXPECT_EQ(texts[4], "Create IWServerControllerBaseNewSession");
+        EXPECT_EQ(texts[5], "Ready IWServerControllerBaseNewSession");
 
         child->signal(SIGTERM);
         EXPECT_EQ(child->wait(), 0);

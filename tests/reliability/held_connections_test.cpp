@@ -1,9 +1,7 @@
 // One client holding 2,000 connections to the real program, reopening each
 // one the server closes: a visitor from another address is served, and so
 // is every health probe, while the client keeps no more than its share.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,19 +52,7 @@ class ConnectionHolder {
     long reopened() const { return reopened_; }
 
   private:
-    int open() const {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in source{}, target{};
-        source.sin_family = target.sin_family = AF_INET;
-        source.sin_addr.s_addr = inet_addr("127.0.0.2");
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        target.sin_port = htons(static_cast<uint16_t>(port_));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0)
-            return fd;
-        ::close(fd);
-        return -1;
-    }
+    int open() const { return connectLoopbackFrom("127.0.0.2", port_); }
     static bool closedByServer(int fd) {
         if (fd < 0) return true;
         char byte;

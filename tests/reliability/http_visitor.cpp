@@ -70,6 +70,20 @@ int connectLoopback(int port, int receiveTimeoutSeconds) {
     return -1;
 }
 
+int connectLoopbackFrom(const std::string& source, int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = inet_addr(source.c_str());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 std::string sendRaw(int port, const std::string& bytes) {
     int fd = connectLoopback(port, 10);
     if (fd < 0) return {};

@@ -79,6 +79,10 @@ class HttpVisitor {
 // timeout (0: never); -1 when nobody listens.
 int connectLoopback(int port, int receiveTimeoutSeconds);
 
+// A socket connected to port on 127.0.0.1 from source (another loopback
+// address, so that it counts as another client); -1 when that fails.
+int connectLoopbackFrom(const std::string& source, int port);
+
 // Sends bytes as they are on a new connection to 127.0.0.1 and returns
 // everything the server sends until it closes ("" when it closes without
 // a word; whatever came so far after 10 seconds of silence).

@@ -126,6 +126,9 @@ TEST_F(PublicAddresses, TitlePageWithoutSessionShowsTheTitleEscapedAndStartsNoSe
     HttpVisitor visitor(product.port()), secondVisitor(product.port());
     EXPECT_EQ(visitor.loadPage().status, 200);
     EXPECT_EQ(secondVisitor.loadPage().status, 200);
+    // Both come back, so neither makes room for a newcomer.
+    EXPECT_EQ(visitor.loadPage().status, 200);
+    EXPECT_EQ(secondVisitor.loadPage().status, 200);
     HttpVisitor nextVisitor(product.port());
     EXPECT_EQ(nextVisitor.loadPage().status, 503) << "the session limit holds";
 }

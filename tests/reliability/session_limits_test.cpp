@@ -125,6 +125,10 @@ TEST(SessionLimitsLive, CapAndRatePerAddressThroughTheSettings) {
     HttpVisitor fourth(port, "192.0.2.2"), fifth(port, "192.0.2.2"), local(port);
     ASSERT_EQ(fourth.loadPage().status, 200);
     ASSERT_EQ(fifth.loadPage().status, 200);
+    // Each comes back with its cookie, as a browser does: none of them
+    // makes room for a newcomer.
+    for (HttpVisitor* visitor : {&first, &second, &fourth, &fifth})
+        ASSERT_EQ(visitor->loadPage().status, 200);
     HttpAnswer full = local.loadPage();
     EXPECT_EQ(full.status, 503) << "four sessions are the cap, also for the machine itself";
     EXPECT_EQ(full.header("retry-after"), "60");
@@ -141,7 +145,7 @@ TEST(SessionLimitsLive, CapAndRatePerAddressThroughTheSettings) {
 // cookie-less requests through it start no more sessions than one client
 // may, the framework log says once why, and the machine itself still gets in.
 TEST(SessionLimitsLive, AFloodThroughAProxyNobodyNamedCountsAsOneClient) {
-    ProductInstance product;
+    ProductInstance product({"MaxSessionsPerClient=100\r\n"});
     ASSERT_TRUE(product.serving()) << product.output();
     long startKb = product.residentKb();
 

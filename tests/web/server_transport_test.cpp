@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "common/utf16_log_file.h"
@@ -259,41 +260,57 @@ TEST(ServerTransport, MalformedAndOversizedRequestsAreRefused) {
 TEST(ServerTransport, IdleAndTricklingClientsAreClosedAndDoNotBlockOthers) {
     web::ServerSettings settings = httpOnly();
     settings.limits.idleTimeout = std::chrono::milliseconds(500);
-    settings.limits.requestTimeout = std::chrono::milliseconds(1500);
+    settings.limits.requestHeadTimeout = std::chrono::milliseconds(1500);
+    settings.limits.minimalBodyRate = 1000;
     LiveServer live(settings);
     ASSERT_TRUE(live.server->start().empty());
     int port = live.httpPort();
 
     std::vector<std::unique_ptr<RawClient>> idle;
     for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<RawClient>(port));
-    RawClient trickling(port);
+    // One trickles its head, one its body (1,000 bytes at 4 a second).
+    RawClient tricklingHead(port), tricklingBody(port);
+    tricklingBody.send(
+        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
     std::atomic<bool> done{false};
     std::thread trickle([&] {
         const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
         for (std::size_t i = 0; i < 40 && !done; ++i) {
             boost::system::error_code error;
-            net::write(trickling.socket, net::buffer(request.substr(i % request.size(), 1)), error);
-            if (error) return;
+            net::write(tricklingHead.socket, net::buffer(request.substr(i % request.size(), 1)),
+                       error);
+            net::write(tricklingBody.socket, net::buffer("a", 1), error);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     });
 
     EXPECT_EQ(get(port, "/").result_int(), 200) << "a fresh visitor is served meanwhile";
     EXPECT_EQ(idle.front()->readToEnd(), "") << "an idle connection is closed without an answer";
-    EXPECT_NE(trickling.readToEnd(), "timeout") << "the request deadline ends a trickling client";
+    EXPECT_NE(tricklingHead.readToEnd(), "timeout") << "the head deadline ends a trickling head";
+    EXPECT_NE(tricklingBody.readToEnd(), "timeout") << "a body below the minimal rate ends too";
     done = true;
     trickle.join();
 }
 
 // One client's connections beyond its share close its idle ones, the
-// longest idle first; one that is reading a request stays.
+// longest idle first, also one still receiving its request; one whose
+// request is served stays.
 TEST(ServerTransport, AClientBeyondItsShareLosesItsIdleConnectionsFirst) {
     web::ServerSettings settings = httpOnly();
     settings.limits.maxConnectionsPerClient = 5;
     LiveServer live(settings);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    live.server->addPlainRoute("/langsam", [gate](const web::HttpRequest&) {
+        gate.wait();
+        return web::plainResponse(200, "fertig");
+    });
     ASSERT_TRUE(live.server->start().empty());
     int port = live.httpPort();
 
+    RawClient served(port, "127.0.0.2");
+    served.send("GET /langsam HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     RawClient reading(port, "127.0.0.2");
     reading.send("GET / HTTP/1.1\r\nHost: localhost\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -304,12 +321,113 @@ TEST(ServerTransport, AClientBeyondItsShareLosesItsIdleConnectionsFirst) {
     int closed = 0;
     for (auto& client : idle) closed += client->closedByServer();
     EXPECT_EQ(closed, 16);
-    EXPECT_TRUE(idle.front()->closedByServer()) << "the longest idle went first";
+    EXPECT_TRUE(reading.closedByServer()) << "the oldest receiving one went first";
+    EXPECT_TRUE(idle.front()->closedByServer()) << "then the longest idle";
     EXPECT_FALSE(idle.back()->closedByServer());
     EXPECT_EQ(get(port, "/").result_int(), 200) << "another address is served";
-    reading.send("Connection: close\r\n\r\n");
-    EXPECT_NE(reading.readToEnd().find("HTTP/1.1 200"), std::string::npos)
+    release.set_value();
+    EXPECT_NE(served.readToEnd().find("fertig"), std::string::npos)
         << "the request under way was answered";
+}
+
+// Sends a whole request on a connection of its own and returns the answer
+// ("timeout" when none came within ten seconds).
+std::string exchange(int port, const std::string& target, const std::string& cookie = {}) {
+    RawClient client(port);
+    client.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n");
+    return client.readToEnd();
+}
+
+void waitFor(const std::atomic<int>& count, int value) {
+    for (int i = 0; i < 1000 && count < value; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// A session's requests take turns without a worker each: one is served,
+// two wait, more get the busy page at once, and the workers go on serving
+// other visitors.
+TEST(ServerTransport, ABusySessionHoldsNoWorker) {
+    web::ServerSettings settings = httpOnly();
+    settings.workerThreads = 2;
+    LiveServer live(settings);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> entered{0};
+    live.server->addPageRoute("/warten/", [&](web::Session&, std::string_view) {
+        ++entered;
+        gate.wait();
+    });
+    ASSERT_TRUE(live.server->start().empty());
+    int port = live.httpPort();
+
+    std::string first = exchange(port, "/");
+    std::size_t at = first.find("Set-Cookie: ");
+    ASSERT_NE(at, std::string::npos);
+    std::string cookie = first.substr(at + 12, first.find(';', at) - at - 12);
+    RawClient holder(port);
+    holder.send("GET /warten/x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " +
+                cookie + "\r\n\r\n");
+    waitFor(entered, 1);
+    ASSERT_EQ(entered, 1);
+
+    std::vector<std::future<std::string>> queued;
+    for (int i = 0; i < 6; ++i)
+        queued.push_back(
+            std::async(std::launch::async, [&] { return exchange(port, "/", cookie); }));
+    std::string fresh = exchange(port, "/");
+    EXPECT_NE(fresh.find("HTTP/1.1 200"), std::string::npos) << "a fresh visitor is served";
+    release.set_value();
+
+    int served = 0, refused = 0;
+    for (auto& answer : queued) {
+        std::string text = answer.get();
+        served += text.find("HTTP/1.1 200") == 0;
+        refused += text.find("HTTP/1.1 503") == 0 &&
+                   text.find("Ihre vorige Anfrage wird noch bearbeitet") != std::string::npos;
+    }
+    EXPECT_EQ(served, 2);
+    EXPECT_EQ(refused, 4);
+    EXPECT_NE(holder.readToEnd().find("HTTP/1.1 303"), std::string::npos);
+}
+
+// A public address takes a request whose cookie names no live session to
+// its own small pool, made-up cookie or not.
+TEST(ServerTransport, AMadeUpCookieGetsThePublicWorkers) {
+    web::ServerSettings settings = httpOnly();
+    settings.publicWorkerThreads = 1;
+    settings.publicQueueLimit = 1;
+    LiveServer live(settings);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> entered{0};
+    live.server->addPublicRoute(
+        "/titel/",
+        [&](const web::HttpRequest&) {
+            ++entered;
+            gate.wait();
+            return web::plainResponse(200, "Titel");
+        },
+        "katalog");
+    live.server->addPageRouteWithQuery("/titel/", [](web::Session&, std::string_view) {});
+    ASSERT_TRUE(live.server->start().empty());
+    int port = live.httpPort();
+
+    const std::string madeUp = "sid=0123456789abcdef0123456789abcdef";
+    auto running =
+        std::async(std::launch::async, [&] { return exchange(port, "/titel/7", madeUp); });
+    waitFor(entered, 1);
+    ASSERT_EQ(entered, 1);
+    std::vector<std::future<std::string>> more;
+    for (int i = 0; i < 2; ++i)
+        more.push_back(
+            std::async(std::launch::async, [&] { return exchange(port, "/titel/7", madeUp); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    release.set_value();
+    EXPECT_NE(running.get().find("HTTP/1.1 200"), std::string::npos);
+    int refused = 0;
+    for (auto& answer : more) refused += answer.get().find("HTTP/1.1 503") == 0;
+    EXPECT_EQ(refused, 1) << "one waits in the public queue, the next is turned away";
 }
 
 TEST(WorkerPool, AnExceptionNeverEndsAWorker) {

@@ -92,8 +92,54 @@ TEST_F(SessionSweep, AFullRegistryTurnsNewVisitorsAway) {
     web::Application tiny(small, events, factory, frameworkLog, sessionLog);
     InProcessBrowser first(tiny), second(tiny);
     EXPECT_EQ(first.get().status, 200);
+    EXPECT_EQ(first.get().status, 200) << "came back with its cookie";
     EXPECT_EQ(second.get().status, 503);
     EXPECT_EQ(first.get().status, 200);
+}
+
+// Cookie-less visitors fill the registry: the sessions that never came back
+// give way to a new visitor, the oldest first; those that came back stay.
+TEST_F(SessionSweep, AFullRegistryEndsTheOldestSessionThatNeverCameBack) {
+    web::SessionRegistry small(minutes(10), 3);
+    web::Application tiny(small, events, factory, frameworkLog, sessionLog);
+    InProcessBrowser person(tiny), botA(tiny), botB(tiny), newcomer(tiny), another(tiny);
+    person.get();
+    person.get();
+    botA.get();
+    botB.get();
+    EXPECT_EQ(newcomer.get().status, 200);
+    // peek, not find: find would count as coming back.
+    EXPECT_EQ(small.peek(botA.sessionId(), Clock::now()), nullptr) << "the oldest bot went";
+    EXPECT_NE(small.peek(botB.sessionId(), Clock::now()), nullptr);
+    EXPECT_EQ(another.get().status, 200);
+    EXPECT_EQ(small.peek(botB.sessionId(), Clock::now()), nullptr) << "older than newcomer";
+    EXPECT_NE(small.peek(newcomer.sessionId(), Clock::now()), nullptr);
+    EXPECT_NE(small.peek(person.sessionId(), Clock::now()), nullptr) << "it came back";
+    EXPECT_EQ(small.size(), 3u);
+}
+
+// One client address (an IPv6 /64 network) holds at most its share of live
+// sessions; visitors on the server machine itself are not counted.
+TEST_F(SessionSweep, AClientHoldsAtMostItsShareOfSessions) {
+    web::SessionRegistry shared(minutes(10), 100, minutes(2), 2);
+    web::Application tiny(shared, events, factory, frameworkLog, sessionLog);
+    std::vector<std::unique_ptr<InProcessBrowser>> visitors;
+    auto visit = [&](const char* peer) {
+        visitors.push_back(std::make_unique<InProcessBrowser>(tiny));
+        visitors.back()->peer = peer;
+        return visitors.back()->get();
+    };
+    EXPECT_EQ(visit("2001:db8::1").status, 200);
+    EXPECT_EQ(visit("2001:db8::2").status, 200);
+    web::HttpResponse refused = visit("2001:db8::3");
+    EXPECT_EQ(refused.status, 503) << "the same /64 network";
+    EXPECT_NE(refused.body.find("zu viele Sitzungen ge\u00f6ffnet"), std::string::npos);
+    EXPECT_EQ(visit("2001:db8:0:1::1").status, 200) << "another network";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(visit("127.0.0.1").status, 200) << "this machine";
+
+    shared.end(shared.find(visitors[0]->sessionId(), Clock::now()));
+    EXPECT_EQ(visit("2001:db8::4").status, 200) << "an ended session frees its place";
+    EXPECT_EQ(visitors[1]->get().status, 200) << "the sessions there keep working";
 }
 
 TEST(SessionIds, AreRandom128BitHex) {

@@ -85,6 +85,17 @@ void ConnectionTable::idle(Id id, Clock::time_point now) {
     idle_.emplace(now, id);
 }
 
+bool ConnectionTable::closeLongestIdle() {
+    Close close;
+    {
+        std::lock_guard guard(mutex_);
+        if (idle_.empty()) return false;
+        close = evictOldest(idle_);
+    }
+    if (close) close();
+    return true;
+}
+
 void ConnectionTable::remove(Id id) {
     std::lock_guard guard(mutex_);
     auto entry = entries_.find(id);

@@ -15,12 +15,12 @@
 namespace web {
 
 // The open connections of the listeners by client address, so that one
-// client cannot hold them all. A connection is idle while it waits for the
-// first byte of a request (also right after it was accepted); one that
-// reads a request or waits for its answer is busy. Making room closes idle
-// connections, the longest idle first: those of the same client when it
-// holds its maximum, any client's when all connections are taken. When no
-// idle connection can go, the new one is refused.
+// client cannot hold them all. A connection is idle while it waits for a
+// request or still receives one (also right after it was accepted); one
+// whose request was read whole is busy until its answer is written. Making
+// room closes idle connections, the longest idle first: those of the same
+// client when it holds its maximum, any client's when all connections are
+// taken. When no idle connection can go, the new one is refused.
 class ConnectionTable {
   public:
     using Clock = std::chrono::steady_clock;
@@ -38,10 +38,13 @@ class ConnectionTable {
     // Takes a new connection of address in as idle; returns 0 when it must
     // be refused. Closes the idle connections it makes room with.
     Id admit(std::string_view address, Close close, Clock::time_point now = Clock::now());
-    // A request begins to arrive; the connection cannot be closed for room.
+    // The request was read whole; the connection cannot be closed for room.
     void busy(Id id);
-    // The connection waits for its next request.
+    // The connection waits for (or receives) its next request.
     void idle(Id id, Clock::time_point now = Clock::now());
+    // Closes the longest idle connection of anyone (the process is out of
+    // descriptors); false when none is idle.
+    bool closeLongestIdle();
     // The connection has ended (no-op for one already closed for room).
     void remove(Id id);
 

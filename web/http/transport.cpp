@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -160,7 +161,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
   private:
     void start() {
         if constexpr (Tls) {
-            tcp().expires_after(transport_.limits.requestTimeout);
+            tcp().expires_after(transport_.limits.requestHeadTimeout);
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error) {
                                         if (!error) self->waitForRequest();
@@ -176,9 +177,10 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(transport_.limits.headerLimit));
         parser_->body_limit(transport_.limits.bodyLimit);
-        if (buffer_.size() > 0) return readRequest();
-        // Idle until the first byte of the next request comes.
+        // Until its request is read whole the connection may be closed for
+        // room: a client trickling requests holds nothing others need.
         transport_.table.idle(id_);
+        if (buffer_.size() > 0) return readRequest();
         tcp().expires_after(transport_.limits.idleTimeout);
         stream_.async_read_some(
             buffer_.prepare(4096),
@@ -190,9 +192,22 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
     }
 
     void readRequest() {
-        transport_.table.busy(id_);
-        // The whole request must arrive within the request deadline.
-        tcp().expires_after(transport_.limits.requestTimeout);
+        tcp().expires_after(transport_.limits.requestHeadTimeout);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                self->readBody(error);
+            });
+    }
+
+    // The body must come at the minimal rate for the length it declares.
+    void readBody(beast::error_code error) {
+        if (error || parser_->is_done()) return onRead(error);
+        const TransportLimits& limits = transport_.limits;
+        std::uint64_t length = parser_->content_length().value_or(limits.bodyLimit);
+        auto allowance = std::chrono::milliseconds(
+            length * 1000 / std::max<std::size_t>(1, limits.minimalBodyRate));
+        tcp().expires_after(limits.requestHeadTimeout + allowance);
         http::async_read(stream_, buffer_, *parser_,
                          [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                              self->onRead(error);
@@ -208,6 +223,8 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
             return fail(400, "Bad Request");
         if (error) return close();
 
+        // Read whole: from here until its answer is written it stays.
+        transport_.table.busy(id_);
         http::request<http::string_body> message = parser_->release();
         keepAlive_ = message.keep_alive();
         head_ = message.method() == http::verb::head;
@@ -224,6 +241,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
     }
 
     void fail(int status, const char* text) {
+        transport_.table.busy(id_);
         keepAlive_ = false;
         head_ = false;
         HttpResponse response = plainResponse(status, text);
@@ -240,7 +258,7 @@ class Connection : public std::enable_shared_from_this<Connection<Tls>> {
         response_.keep_alive(keepAlive_);
         response_.prepare_payload();
         if (head_) response_.body().clear();  // Content-Length stays
-        tcp().expires_after(transport_.limits.requestTimeout);
+        tcp().expires_after(transport_.limits.writeTimeout);
         http::async_write(stream_, response_,
                           [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                               if (error) return self->close();
@@ -330,8 +348,14 @@ void Transport::Impl::accept(tcp::acceptor& acceptor, std::shared_ptr<ssl::conte
                     std::make_shared<Connection<false>>(shared, std::move(socket))->admit();
                 return accept(acceptor, tls);
             }
-            // Out of descriptors or the like: try again a little later.
-            auto timer = std::make_shared<net::steady_timer>(io, std::chrono::milliseconds(50));
+            // Out of descriptors: the longest idle connection gives its own
+            // up. Either way the next try waits a moment, so that an accept
+            // that keeps failing never spins.
+            auto pause = std::chrono::milliseconds(50);
+            if (error == net::error::no_descriptors ||
+                error == boost::system::errc::too_many_files_open_in_system)
+                pause = std::chrono::milliseconds(shared.table.closeLongestIdle() ? 5 : 100);
+            auto timer = std::make_shared<net::steady_timer>(io, pause);
             timer->async_wait(
                 [this, &acceptor, tls, timer](beast::error_code) { accept(acceptor, tls); });
         });

@@ -14,16 +14,24 @@ namespace web {
 
 // Limits that keep slow, idle and oversized clients from starving others.
 struct TransportLimits {
-    // From a request's first byte until it is read whole (and for writing
-    // an answer and for the TLS handshake).
-    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // From a request's first byte until its head (request line and header
+    // fields) is read, and for the TLS handshake.
+    std::chrono::milliseconds requestHeadTimeout{std::chrono::seconds(10)};
+    // The body must then come at least this fast: it gets the head's time
+    // again plus a second for every minimalBodyRate bytes it declares (the
+    // body limit when it declares none).
+    std::size_t minimalBodyRate = 4096;
+    // For writing an answer.
+    std::chrono::milliseconds writeTimeout{std::chrono::seconds(30)};
     // How long a kept-alive connection may wait for its next request.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(15)};
     std::size_t headerLimit = 16 * 1024;
     std::size_t bodyLimit = 1024 * 1024;
+    // All open connections; the server sets it from the open-files limit.
     std::size_t maxConnections = 2000;
     // Open connections of one client address (an IPv6 /64 network); a
-    // client at its maximum loses its longest idle connection to a new one.
+    // client at its maximum loses its longest idle connection (waiting for
+    // or still receiving a request) to a new one.
     std::size_t maxConnectionsPerClient = 40;
     // Addresses without that limit: proxies that speak for many visitors.
     std::function<bool(std::string_view address)> unlimitedClient;

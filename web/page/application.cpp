@@ -152,13 +152,22 @@ bool Application::keptForSession(const HttpRequest& request, const PublicRoute& 
     return request.fetchSite != "cross-site" && findSession(request) != nullptr;
 }
 
-bool Application::servesPublicly(const HttpRequest& request) const {
+std::shared_ptr<Session> Application::sessionNamedBy(const HttpRequest& received) const {
+    std::string id = sessionIdOf(received.cookie);
+    std::shared_ptr<Session> session = id.empty() ? nullptr : registry_.peek(id, Clock::now());
+    if (session && session->httpsOnly(SessionKeeping()) &&
+        !trustedProxies_.originOf(received).secure)
+        return nullptr;
+    return session;
+}
+
+bool Application::servesPublicly(const HttpRequest& request, bool withSession) const {
     std::string_view target = request.target;
     const PublicRoute* route = publicRouteFor(target.substr(0, target.find('?')));
     if (!route) return false;
     if (route->openInSession.empty() || request.method != "GET") return true;
     if (queryNames(target, route->openInSession)) return false;
-    return request.fetchSite == "cross-site" || sessionIdOf(request.cookie).empty();
+    return request.fetchSite == "cross-site" || !withSession;
 }
 
 void Application::addPlainRoute(std::string path, PlainRoute answer) {
@@ -281,7 +290,12 @@ Application::SessionLookup Application::startSession(const HttpRequest& request)
                          std::to_string(newSessionLimit_.perMinute()) + " in a minute");
         return {nullptr, false, busyPage(kTooManyNewSessions, admission.retryAfter)};
     }
-    std::shared_ptr<Session> session = registry_.create(now);
+    // Visitors on the server machine itself are not counted per client.
+    SessionRegistry::Created created =
+        registry_.create(now, request.localPeer ? std::string() : clientKey(request.peerAddress));
+    if (created.clientFull)
+        return {nullptr, false, busyPage(kTooManySessions, std::chrono::seconds(60))};
+    std::shared_ptr<Session> session = std::move(created.session);
     if (!session) {
         logFramework("Error: no new session: the server holds its maximum of sessions");
         return {nullptr, false, busyPage(kServerFull, std::chrono::seconds(60))};

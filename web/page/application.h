@@ -83,12 +83,16 @@ class Application {
     // plain routes and unknown addresses. The server answers these apart
     // from page work, so that they never wait behind it.
     bool servesWithoutSession(const HttpRequest& request) const;
+    // The live session the request's cookie names, as the transport
+    // received it (before the proxies name the visitor), without counting
+    // the request as a visit; null when there is none.
+    std::shared_ptr<Session> sessionNamedBy(const HttpRequest& received) const;
     // True for a request that a public address answers, judged from its
-    // headers alone (a cookie whose session has ended goes to the page
-    // workers, which then give the public answer). The server answers these
-    // on a small pool of their own, so that crawlers never take the page
-    // workers from the visitors.
-    bool servesPublicly(const HttpRequest& request) const;
+    // headers and whether its cookie names a live session (withSession):
+    // a made-up or ended cookie is answered publicly like none. The server
+    // answers these on a small pool of their own, so that crawlers never
+    // take the page workers from the visitors.
+    bool servesPublicly(const HttpRequest& request, bool withSession) const;
 
     // The error report: the error event, then the message as a message box.
     void reportError(Session& session, const std::exception& error);

@@ -25,9 +25,17 @@ HttpResponse busyPage(std::string_view reason, std::chrono::seconds retryAfter) 
 
 HttpResponse busyPage(BusyReason reason, std::chrono::seconds retryAfter) {
     const PageTexts& texts = pageTexts();
-    return busyPage(
-        reason == BusyReason::ServerFull ? texts.serverFull : texts.tooManyNewSessions,
-        retryAfter);
+    switch (reason) {
+        case BusyReason::TooManyNewSessions:
+            return busyPage(texts.tooManyNewSessions, retryAfter);
+        case BusyReason::TooManySessions:
+            return busyPage(texts.tooManySessions, retryAfter);
+        case BusyReason::SessionBusy:
+            return busyPage(texts.sessionBusy, retryAfter);
+        case BusyReason::ServerFull:
+            break;
+    }
+    return busyPage(texts.serverFull, retryAfter);
 }
 
 }  // namespace web

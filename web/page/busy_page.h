@@ -12,9 +12,11 @@ namespace web {
 HttpResponse busyPage(std::string_view reason, std::chrono::seconds retryAfter);
 
 // The reasons the framework gives, worded by pageTexts().
-enum class BusyReason { ServerFull, TooManyNewSessions };
+enum class BusyReason { ServerFull, TooManyNewSessions, TooManySessions, SessionBusy };
 inline constexpr BusyReason kServerFull = BusyReason::ServerFull;
 inline constexpr BusyReason kTooManyNewSessions = BusyReason::TooManyNewSessions;
+inline constexpr BusyReason kTooManySessions = BusyReason::TooManySessions;
+inline constexpr BusyReason kSessionBusy = BusyReason::SessionBusy;
 HttpResponse busyPage(BusyReason reason, std::chrono::seconds retryAfter);
 
 }  // namespace web

@@ -13,12 +13,17 @@ struct PageTexts {
     // The lang attribute of every page.
     std::string language = "en";
     // The page of a server that takes no new visitor for now: its heading
-    // and the two reasons the framework gives.
+    // and the reasons the framework gives.
     std::string busyHeading = "Please try again later";
     std::string serverFull = "The server is busy. Please try again later.";
     std::string tooManyNewSessions =
         "Too many new sessions were started from your computer in a short time. "
         "Please try again in a minute.";
+    std::string tooManySessions =
+        "Too many sessions are open from your computer. Please try again later.";
+    // A session's request while its earlier ones are still being served.
+    std::string sessionBusy =
+        "Your previous request is still being processed. Please try again in a moment.";
     // The page of a visitor another site sent here: a note and the link on.
     std::string crossSiteNote = "You came here from another website.";
     std::string crossSiteLink = "Continue";

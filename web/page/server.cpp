@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/utf16_log_file.h"
@@ -57,7 +58,8 @@ struct Server::Impl {
         : settings(std::move(s)),
           frameworkLog(framework),
           sessionLog(sessions),
-          registry(settings.sessionTimeout, settings.maxSessions, settings.firstRequestTimeout),
+          registry(settings.sessionTimeout, settings.maxSessions, settings.firstRequestTimeout,
+                   settings.maxSessionsPerClient),
           application(registry, events, std::move(mainForm), framework, sessions) {
         application.setTrustedProxies(settings.trustedProxies);
         application.setNewSessionsPerMinute(settings.newSessionsPerMinute);
@@ -65,23 +67,64 @@ struct Server::Impl {
     }
 
     void handle(HttpRequest request, Reply reply) {
-        WorkerPool& workers = application.servesPublicly(request)         ? *publicPool
-                              : application.servesWithoutSession(request) ? *sessionlessPool
-                                                                          : *pool;
-        auto job = [this, request = std::move(request), reply]() {
-            HttpResponse response;
-            try {
-                response = application.handle(request);
-            } catch (...) {
-                response = plainResponse(500, "Internal Server Error");
-            }
-            reply(std::move(response));
-        };
-        if (!workers.post(std::move(job))) {
-            HttpResponse busy = busyPage(kServerFull, std::chrono::seconds(5));
-            addSecurityHeaders(busy);
-            reply(std::move(busy));
+        if (application.servesWithoutSession(request))
+            return serveOn(*sessionlessPool, std::move(request), std::move(reply));
+        std::shared_ptr<Session> session = application.sessionNamedBy(request);
+        if (application.servesPublicly(request, session != nullptr))
+            return serveOn(*publicPool, std::move(request), std::move(reply));
+        if (!session) return serveOn(*pool, std::move(request), std::move(reply));
+        // A request of a session whose earlier request is still served waits
+        // in the session's queue, not on a worker: one session's long
+        // statement never takes the workers of the others.
+        auto start = [this, session, request, reply]() { startInTurn(session, request, reply); };
+        switch (session->requestQueue().enter(start)) {
+            case RequestQueue::Turn::Now:
+                return start();
+            case RequestQueue::Turn::Later:
+                return;
+            case RequestQueue::Turn::Refused:
+                return refuse(reply, kSessionBusy);
         }
+    }
+
+    HttpResponse answer(const HttpRequest& request) {
+        try {
+            return application.handle(request);
+        } catch (...) {
+            return plainResponse(500, "Internal Server Error");
+        }
+    }
+
+    void serveOn(WorkerPool& workers, HttpRequest request, Reply reply) {
+        auto job = [this, request = std::move(request), reply]() { reply(answer(request)); };
+        if (!workers.post(std::move(job))) refuse(reply, kServerFull);
+    }
+
+    // Serves a session's request on a page worker, then starts the next
+    // one waiting in its queue.
+    void startInTurn(const std::shared_ptr<Session>& session, const HttpRequest& request,
+                     const Reply& reply) {
+        auto job = [this, session, request, reply]() {
+            try {
+                reply(answer(request));
+            } catch (...) {
+                // The connection is gone; the session's turn must pass on.
+            }
+            finishTurn(*session);
+        };
+        if (pool->post(std::move(job))) return;
+        refuse(reply, kServerFull);
+        finishTurn(*session);
+    }
+
+    static void finishTurn(Session& session) {
+        if (std::optional<RequestQueue::Start> next = session.requestQueue().leave()) (*next)();
+    }
+
+    static void refuse(const Reply& reply, BusyReason reason) {
+        HttpResponse busy = busyPage(reason, std::chrono::seconds(5));
+        addSecurityHeaders(busy);
+        reply(std::move(busy));
     }
 
     void sweepLoop() {

@@ -79,6 +79,9 @@ struct ServerSettings {
     int ioThreads = 2;
     // New visitors beyond this many live sessions are turned away (503).
     std::size_t maxSessions = 2000;
+    // Live sessions of one client address (an IPv6 /64 network; 0: no
+    // limit); visitors on the server machine itself are not counted.
+    std::size_t maxSessionsPerClient = 50;
     // New sessions one client address may start per minute (0: no limit);
     // loopback clients are not counted.
     std::size_t newSessionsPerMinute = 60;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "web/page/request_queue.h"
+
 namespace web {
 
 class Form;
@@ -69,6 +71,10 @@ class Session {
     // sent; the old id (the visitor's old cookie) stops working. A login
     // calls it, so that an id known before the login is worth nothing after.
     void renewId() { renewIdRequested_ = true; }
+
+    // The session's requests in turn, for the server: one is served, at
+    // most two wait without a thread, more are refused.
+    RequestQueue& requestQueue() { return requestQueue_; }
 
     // The first characters of the session id: enough to tell sessions apart
     // in a log, too few to take one over.
@@ -168,6 +174,7 @@ class Session {
     // accepted over plain HTTP. Read before the session is locked.
     std::atomic<bool> httpsOnly_{false};
     std::function<void(Session&, const std::exception&)> errorReport_;
+    RequestQueue requestQueue_{2};
 };
 
 // Serves one request of a session: locks the session and makes it the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "web/page/session.h"
@@ -24,12 +25,13 @@ std::string newSessionId() {
 }
 
 SessionRegistry::SessionRegistry(std::chrono::seconds timeout, std::size_t maxSessions,
-                                 std::chrono::seconds firstRequestTimeout)
+                                 std::chrono::seconds firstRequestTimeout, std::size_t maxPerClient)
     : timeout_(timeout),
       firstRequestTimeout_(firstRequestTimeout > std::chrono::seconds::zero()
                                ? std::min(firstRequestTimeout, timeout)
                                : timeout),
-      maxSessions_(maxSessions) {}
+      maxSessions_(maxSessions),
+      maxPerClient_(maxPerClient) {}
 
 std::chrono::seconds SessionRegistry::timeoutOf(const Session& session) const {
     return session.cameBack(SessionKeeping()) ? timeout_ : firstRequestTimeout_;
@@ -39,29 +41,74 @@ SessionRegistry::~SessionRegistry() {
     endAll();
 }
 
-std::shared_ptr<Session> SessionRegistry::create(Clock::time_point now) {
-    std::lock_guard guard(mutex_);
-    if (sessions_.size() >= maxSessions_) return nullptr;
-    std::string id;
-    do id = newSessionId();
-    while (sessions_.count(id));
-    auto session = std::make_shared<Session>(id);
-    session->setExpiry(SessionKeeping(), now + firstRequestTimeout_);
-    session->setPendingEnd(SessionKeeping(), [this](Session& pending) {
-        std::unique_lock lock(pending.requestLock(SessionKeeping()));
-        endLocked(pending, lock);
-    });
-    sessions_.emplace(std::move(id), session);
+SessionRegistry::Created SessionRegistry::create(Clock::time_point now, std::string_view client) {
+    std::shared_ptr<Session> madeRoom;
+    Created created;
+    {
+        std::lock_guard guard(mutex_);
+        if (!client.empty() && maxPerClient_ > 0) {
+            auto counted = clients_.find(client);
+            if (counted != clients_.end() && counted->second >= maxPerClient_)
+                return {nullptr, true};
+        }
+        if (sessions_.size() >= maxSessions_) {
+            // A flood of cookie-less requests must not lock out the visitors
+            // who come after it: its sessions give way first.
+            auto oldest = oldestNeverCameBack();
+            if (oldest == sessions_.end()) return {};
+            madeRoom = eraseLocked(oldest);
+        }
+        std::string id;
+        do id = newSessionId();
+        while (sessions_.count(id));
+        auto session = std::make_shared<Session>(id);
+        session->setExpiry(SessionKeeping(), now + firstRequestTimeout_);
+        session->setPendingEnd(SessionKeeping(), [this](Session& pending) {
+            std::unique_lock lock(pending.requestLock(SessionKeeping()));
+            endLocked(pending, lock);
+        });
+        sessions_.emplace(std::move(id), Entry{session, std::string(client), now});
+        if (!client.empty()) ++clients_[std::string(client)];
+        created.session = std::move(session);
+    }
+    if (madeRoom) free(*madeRoom, false);
+    return created;
+}
+
+SessionRegistry::Entries::iterator SessionRegistry::oldestNeverCameBack() {
+    auto oldest = sessions_.end();
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+        if (it->second.session->cameBack(SessionKeeping())) continue;
+        if (oldest == sessions_.end() || it->second.started < oldest->second.started) oldest = it;
+    }
+    return oldest;
+}
+
+std::shared_ptr<Session> SessionRegistry::eraseLocked(Entries::iterator entry) {
+    std::shared_ptr<Session> session = std::move(entry->second.session);
+    if (auto client = clients_.find(entry->second.client); client != clients_.end())
+        if (--client->second == 0) clients_.erase(client);
+    sessions_.erase(entry);
     return session;
 }
 
 std::shared_ptr<Session> SessionRegistry::find(std::string_view id, Clock::time_point now) {
     std::lock_guard guard(mutex_);
     auto it = sessions_.find(id);
-    if (it == sessions_.end() || it->second->expiry(SessionKeeping()) <= now) return nullptr;
-    it->second->markCameBack(SessionKeeping());
-    it->second->setExpiry(SessionKeeping(), now + timeout_);
-    return it->second;
+    if (it == sessions_.end() || it->second.session->expiry(SessionKeeping()) <= now)
+        return nullptr;
+    Session& session = *it->second.session;
+    session.markCameBack(SessionKeeping());
+    session.setExpiry(SessionKeeping(), now + timeout_);
+    return it->second.session;
+}
+
+std::shared_ptr<Session> SessionRegistry::peek(std::string_view id, Clock::time_point now) const {
+    std::lock_guard guard(mutex_);
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || it->second.session->expiry(SessionKeeping()) <= now)
+        return nullptr;
+    return it->second.session;
 }
 
 void SessionRegistry::touch(Session& session, Clock::time_point now) {
@@ -72,8 +119,9 @@ void SessionRegistry::touch(Session& session, Clock::time_point now) {
 std::string SessionRegistry::renewId(Session& session) {
     std::lock_guard guard(mutex_);
     auto it = sessions_.find(session.id(SessionKeeping()));
-    if (it == sessions_.end() || it->second.get() != &session) return session.id(SessionKeeping());
-    std::shared_ptr<Session> kept = std::move(it->second);
+    if (it == sessions_.end() || it->second.session.get() != &session)
+        return session.id(SessionKeeping());
+    Entry kept = std::move(it->second);
     sessions_.erase(it);
     std::string id;
     do id = newSessionId();
@@ -87,7 +135,7 @@ void SessionRegistry::end(const std::shared_ptr<Session>& session) {
     {
         std::lock_guard guard(mutex_);
         auto it = sessions_.find(session->id(SessionKeeping()));
-        if (it != sessions_.end() && it->second == session) sessions_.erase(it);
+        if (it != sessions_.end() && it->second.session == session) eraseLocked(it);
     }
     free(*session, true);
 }
@@ -97,12 +145,10 @@ std::size_t SessionRegistry::sweep(Clock::time_point now) {
     {
         std::lock_guard guard(mutex_);
         for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if (it->second->expiry(SessionKeeping()) <= now) {
-                expired.push_back(std::move(it->second));
-                it = sessions_.erase(it);
-            } else {
-                ++it;
-            }
+            auto next = std::next(it);
+            if (it->second.session->expiry(SessionKeeping()) <= now)
+                expired.push_back(eraseLocked(it));
+            it = next;
         }
     }
     for (const auto& session : expired) free(*session, false);
@@ -110,12 +156,13 @@ std::size_t SessionRegistry::sweep(Clock::time_point now) {
 }
 
 std::size_t SessionRegistry::endAll() {
-    std::map<std::string, std::shared_ptr<Session>, std::less<>> all;
+    Entries all;
     {
         std::lock_guard guard(mutex_);
         all.swap(sessions_);
+        clients_.clear();
     }
-    for (const auto& [id, session] : all) free(*session, true);
+    for (const auto& [id, entry] : all) free(*entry.session, true);
     return all.size();
 }
 
