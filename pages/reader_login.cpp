@@ -105,12 +105,14 @@ void TfrmBuchliste::UpdateLoginState() {
     const server::TIWUserSession& user = server::sessionOf(session());
     if (user.UserID <= 0) {
         lblUser->setCaption("nicht angemeldet");
+        btnMyLoans->setEnabled(false);
         btnMyReserved->setEnabled(false);
         btnDelReserve->setEnabled(false);
         btnReserve->setEnabled(false);
         IWLink1->setEnabled(false);
     } else {
         lblUser->setCaption(user.UserName);
+        btnMyLoans->setEnabled(true);
         btnMyReserved->setEnabled(true);
         btnDelReserve->setEnabled(true);
         btnReserve->setEnabled(true);
