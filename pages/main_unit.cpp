@@ -180,9 +180,9 @@ void TfrmBuchliste::createControls() {
     bntSQL = IWRegion1->add<web::Button>("bntSQL", "SQL ausf\u00fchren");
     bntSQL->setBounds(528, 52, 154, 25);
     bntSQL->onClick(this, &TfrmBuchliste::bntSQLClick);
-    for (web::Control* folded : std::initializer_list<web::Control*>{
-             btnBookDetails, btnMyLoans, btnMyReserved, btnReserve, btnDelReserve, memoLabel,
-             IWMemo1, bntSQL})
+    for (web::Control* folded :
+         std::initializer_list<web::Control*>{btnBookDetails, btnMyLoans, btnMyReserved, btnReserve,
+                                              btnDelReserve, memoLabel, IWMemo1, bntSQL})
         folded->setNarrowFolded(true);
 
     IWDBGrid1 = add<web::DataGrid>("IWDBGrid1");

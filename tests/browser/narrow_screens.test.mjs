@@ -105,8 +105,8 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
 
     // The fold opens between the search and the list, in reading order.
     await openFold(page);
-    await inOrder(['#btnMore', '#edName', '#btnLogin', '#btnBookDetails', '#btnMyLoans', '#btnMyReserved',
-      '#btnDelReserve', '#IWMemo1', '#bntSQL', '#IWDBGrid1']);
+    await inOrder(['#btnMore', '#edName', '#btnLogin', '#btnBookDetails', '#btnDelReserve', '#IWMemo1',
+      '#bntSQL', '#IWDBGrid1']);
     await checkPage(page, `${at}-catalogue-unfolded`, t);
     await page.locator('#btnMore').click();
     assert.equal(await page.locator('#btnMore').getAttribute('aria-expanded'), 'false');

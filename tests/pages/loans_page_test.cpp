@@ -1,8 +1,8 @@
 // "Meine Ausleihen": the logged-in reader's own loans only, the next due
 // first, overdue ones marked in words; none gives a message; a visitor who
 // is not logged in gets no list.
-#include "db/query.h"
 #include "pages/loans_page.h"
+#include "db/query.h"
 #include "tests/pages/page_fixture.h"
 #include "web/controls/data_grid.h"
 #include "web/controls/label.h"
