@@ -117,11 +117,20 @@ TEST_F(LoansPage, NotLoggedInNoList) {
     // The button is disabled; a post of its event all the same gets a
     // message and no page.
     EXPECT_NE(browser->html().find("id=\"btnMyLoans\""), std::string::npos);
+    const std::vector<ShownMessage> refused = {
+        {"box", "Sie m\u00fcssen angemeldet sein um Ihre Ausleihen anzuzeigen!"}};
     inRequest([](pages::TfrmBuchliste& page) { page.btnMyLoansClick(); });
     EXPECT_EQ(loansPage(), nullptr);
+    browser->get("/");
+    EXPECT_EQ(shownMessages(browser->html()), refused);
+
+    // Nor after a failed login, which logs the reader out.
+    login("anna", "anna123");
     login("anna", "falsch");
     inRequest([](pages::TfrmBuchliste& page) { page.btnMyLoansClick(); });
     EXPECT_EQ(loansPage(), nullptr);
+    browser->get("/");
+    EXPECT_EQ(shownMessages(browser->html()), refused);
 }
 
 }  // namespace
