@@ -68,7 +68,8 @@ async function checkPage(page, name, t) {
 
 // Opens the fold of the login, the actions and the free clause.
 async function openFold(page) {
-  await page.locator('#btnMore').click();
+  if (await page.locator('#btnMore').getAttribute('aria-expanded') === 'false')
+    await page.locator('#btnMore').click();
   assert.equal(await page.locator('#btnMore').getAttribute('aria-expanded'), 'true');
   await page.locator('#edName').waitFor({ state: 'visible' });
 }
@@ -122,6 +123,8 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
     await page.locator('#edName').fill('anna');
     await page.locator('#edPasswort').fill('anna123');
     await clickAndWait(page, page.locator('#btnLogin'));
+    // The answer to a login shows the fold open, with the reader's name.
+    assert.equal(await page.locator('#btnMore').getAttribute('aria-expanded'), 'true');
     assert.equal(await page.locator('#lblUser').innerText(), 'Anna Schäfer');
     await checkPage(page, `${at}-logged-in`, t);
 

@@ -11,7 +11,8 @@ void FoldButton::fill(HtmlElement& element) {
     element.attr("type", "button");
     element.addClass("tx-button");
     element.addClass("tx-fold-toggle");
-    element.attr("aria-expanded", "false");
+    element.attr("aria-expanded", openNext_ ? "true" : "false");
+    openNext_ = false;
     element.text(caption_);
 }
 
