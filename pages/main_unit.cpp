@@ -7,6 +7,7 @@
 #include "common/upper_case.h"
 #include "data/declared_columns.h"
 #include "pages/book_data.h"
+#include "pages/loans_page.h"
 #include "pages/main_form.h"
 #include "pages/title_filter.h"
 #include "pages/user_data.h"
@@ -18,6 +19,7 @@
 #include "web/controls/combo_box.h"
 #include "web/controls/data_grid.h"
 #include "web/controls/edit.h"
+#include "web/controls/fold_button.h"
 #include "web/controls/image.h"
 #include "web/controls/label.h"
 #include "web/controls/link.h"
@@ -108,7 +110,9 @@ void TfrmBuchliste::createControls() {
     // The controls are added in reading order, which narrow screens show
     // one below the other and the keyboard follows at every width: the logo,
     // the search, the login, the actions, the free clause, the list, the
-    // paging. The placed layout does not depend on it.
+    // paging. The placed layout does not depend on it. Narrow screens fold
+    // the login, the actions and the free clause behind one button, so that
+    // the list follows the search on the first screen.
     web::Label* filterLabel = labelFor(*IWRegion1, "lblFilter", "Suchbegriff");
     edFilter = IWRegion1->add<web::Edit>("edFilter");
     edFilter->setBounds(139, 14, 303, 21);
@@ -117,11 +121,14 @@ void TfrmBuchliste::createControls() {
     btnFilter = IWRegion1->add<web::Button>("btnFilter", "Filtern \u00fcber Suchbegriff im Titel");
     btnFilter->setBounds(446, 15, 238, 25);
     btnFilter->onClick(this, &TfrmBuchliste::btnFilterClick);
+    edFilter->setDefaultButton(btnFilter);
+    btnMore = IWRegion1->add<web::FoldButton>("btnMore", "Anmeldung und weitere Funktionen");
 
     IWRegion4 = IWRegion1->add<web::Region>("IWRegion4");
     IWRegion4->setAlign(Align::Right);
     IWRegion4->setBounds(870, 1, 141, 143);
     IWRegion4->setColor("gainsboro");
+    IWRegion4->setNarrowFolded(true);
     lblName = IWRegion4->add<web::Label>("lblName", "Benutzername");
     lblName->setBounds(12, 2, 90, 16);
     lblName->setHint("Name");
@@ -137,6 +144,8 @@ void TfrmBuchliste::createControls() {
     btnLogin = IWRegion4->add<web::Button>("btnLogin", "Anmelden");
     btnLogin->setBounds(38, 84, 75, 25);
     btnLogin->onClick(this, &TfrmBuchliste::btnLoginClick);
+    edName->setDefaultButton(btnLogin);
+    edPasswort->setDefaultButton(btnLogin);
     lblUser = IWRegion4->add<web::Label>("lblUser", "nicht angemeldet");
     lblUser->setBounds(3, 108, 107, 16);
     IWLink1 = IWRegion4->add<web::Link>("IWLink1", "meine Daten ");
@@ -147,6 +156,10 @@ void TfrmBuchliste::createControls() {
     btnBookDetails = IWRegion1->add<web::Button>("btnBookDetails", "Detailansicht Titel");
     btnBookDetails->setBounds(530, 83, 154, 25);
     btnBookDetails->onClick(this, &TfrmBuchliste::btnBookDetailsClick);
+    btnMyLoans = IWRegion1->add<web::Button>("btnMyLoans", "Meine Ausleihen");
+    btnMyLoans->setBounds(699, 21, 154, 25);
+    btnMyLoans->setAnchorRight(true);
+    btnMyLoans->onClick(this, &TfrmBuchliste::btnMyLoansClick);
     btnMyReserved = IWRegion1->add<web::Button>("btnMyReserved", "Meine Reservierungen");
     btnMyReserved->setBounds(699, 52, 154, 25);
     btnMyReserved->setAnchorRight(true);
@@ -169,6 +182,10 @@ void TfrmBuchliste::createControls() {
     bntSQL = IWRegion1->add<web::Button>("bntSQL", "SQL ausf\u00fchren");
     bntSQL->setBounds(528, 52, 154, 25);
     bntSQL->onClick(this, &TfrmBuchliste::bntSQLClick);
+    for (web::Control* folded :
+         std::initializer_list<web::Control*>{btnBookDetails, btnMyLoans, btnMyReserved, btnReserve,
+                                              btnDelReserve, memoLabel, IWMemo1, bntSQL})
+        folded->setNarrowFolded(true);
 
     IWDBGrid1 = add<web::DataGrid>("IWDBGrid1");
     IWDBGrid1->setAlign(Align::Client);
@@ -262,6 +279,7 @@ void TfrmBuchliste::IWAppFormCreate() {
         logoLoaded = true;
         user.openConnection();
         sessionAttached();
+        btnMyLoans->setEnabled(false);
         btnMyReserved->setEnabled(false);
         btnDelReserve->setEnabled(false);
         btnReserve->setEnabled(false);
@@ -354,6 +372,15 @@ void TfrmBuchliste::btnBookDetailsClick() {
 
 void TfrmBuchliste::IWLink1Click() {
     showNew<TfrmUserdata>();
+}
+
+void TfrmBuchliste::btnMyLoansClick() {
+    log("btnMyLoansClick");
+    if (server::sessionOf(session()).UserID <= 0) {
+        session().showMessage("Sie m\u00fcssen angemeldet sein um Ihre Ausleihen anzuzeigen!");
+        return;
+    }
+    showNew<TfrmLoans>();
 }
 
 }  // namespace pages

@@ -17,6 +17,7 @@ class ComboBox;
 class DataGrid;
 class DataGridColumn;
 class Edit;
+class FoldButton;
 class Image;
 class Label;
 class Link;
@@ -49,9 +50,13 @@ class TfrmBuchliste : public web::Form {
     web::Image* IWImage1 = nullptr;
     web::Edit* edFilter = nullptr;
     web::Button* btnFilter = nullptr;
+    // Narrow screens only: opens the login, the action buttons and the free
+    // clause, which stay folded so that the result list follows the search.
+    web::FoldButton* btnMore = nullptr;
     web::Memo* IWMemo1 = nullptr;
     web::Button* bntSQL = nullptr;
     web::Button* btnBookDetails = nullptr;
+    web::Button* btnMyLoans = nullptr;
     web::Button* btnMyReserved = nullptr;
     web::Button* btnReserve = nullptr;
     web::Button* btnDelReserve = nullptr;
@@ -119,6 +124,7 @@ class TfrmBuchliste : public web::Form {
     void IWDBGrid1Columns0Click(web::DataGridColumn& column, const std::string& value);
     void btnBookDetailsClick();
     void IWLink1Click();
+    void btnMyLoansClick();
 
     // Title search, free clause and sorting.
     void btnFilterClick();

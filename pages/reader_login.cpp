@@ -9,6 +9,7 @@
 #include "server/user_session.h"
 #include "web/controls/button.h"
 #include "web/controls/edit.h"
+#include "web/controls/fold_button.h"
 #include "web/controls/label.h"
 #include "web/controls/link.h"
 #include "web/page/session.h"
@@ -39,6 +40,9 @@ std::string waitMessage(std::chrono::seconds wait) {
 
 void TfrmBuchliste::btnLoginClick() {
     log("btnLoginClick");
+    // Narrow screens answer a login with the fold open: the login box with
+    // its result, and the reader's buttons.
+    btnMore->openInNextAnswer();
     // The server account's name logs in without a password, but only a
     // visitor at the server machine itself: for anyone else it is empty.
     common::TADSI directory;
@@ -105,12 +109,14 @@ void TfrmBuchliste::UpdateLoginState() {
     const server::TIWUserSession& user = server::sessionOf(session());
     if (user.UserID <= 0) {
         lblUser->setCaption("nicht angemeldet");
+        btnMyLoans->setEnabled(false);
         btnMyReserved->setEnabled(false);
         btnDelReserve->setEnabled(false);
         btnReserve->setEnabled(false);
         IWLink1->setEnabled(false);
     } else {
         lblUser->setCaption(user.UserName);
+        btnMyLoans->setEnabled(true);
         btnMyReserved->setEnabled(true);
         btnDelReserve->setEnabled(true);
         btnReserve->setEnabled(true);

@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -46,7 +47,7 @@ constexpr std::array<MediaType, 7> kMediaTypes = {{
 }};
 
 // Dates count back from a fixed day, so that a seed gives the same file on
-// any day.
+// any day; only Anna's two loans are dated from the real day (annasLoan).
 constexpr sys_days kToday = sys_days{year{2024} / June / 3};
 
 // The columns of books the pages declare that the demo catalogue leaves
@@ -73,6 +74,14 @@ std::vector<std::string_view> insertedBookColumns() {
     columns.push_back("BOOKAPI");
     columns.push_back("HYPERLINK");
     return columns;
+}
+
+// Today in the machine's time zone, as the database's CURRENT_DATE sees it.
+sys_days localToday() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return sys_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday};
 }
 
 Value day(sys_days when) {
@@ -362,11 +371,17 @@ class Writer {
             int publisher = bare || n % 20 == 11 ? 0 : random_.between(1, summary_.publishers);
             int media = bare || n % 30 == 13 ? 0 : mediaType(random_);
             bool lent = !bare && n % 8 == 3;
-            int reader = lent ? random_.between(1, summary_.readers) : 0;
+            int reader = lent ? random_.between(kFirstOtherReader, summary_.readers) : 0;
             if (lent) ++summary_.lent;
             auto [isbn13, isbn10] = isbns(random_);
             bool printed = media == 0 || media == 1 || media == 7;
             sys_days out = kToday - days{random_.between(1, 60)};
+            sys_days back = out + days{28};
+            if (const AnnasLoan* loan = annasLoan(n)) {
+                reader = 1;
+                out = today_ + days{loan->outFromToday};
+                back = today_ + days{loan->backFromToday};
+            }
             sys_days created = kToday - days{random_.between(30, 3650)};
 
             int holder = reservationHolder(n);
@@ -418,7 +433,7 @@ class Writer {
                 number(random_.below(2)),
                 Value{},
                 lent ? day(out) : Value{},
-                lent ? day(out + days{28}) : Value{},
+                lent ? day(back) : Value{},
                 number(random_.percent(15) ? 1 : 0),
                 random_.percent(15) ? number(4000000000LL + random_.below(1000000)) : Value{},
                 text(subject),
@@ -439,6 +454,22 @@ class Writer {
         }
     }
 
+    // Anna has two loans, one of them overdue, dated from the day the
+    // catalogue is written so that they stay current for a while; the other
+    // demo readers have none.
+    struct AnnasLoan {
+        int title;
+        int outFromToday;
+        int backFromToday;
+    };
+    static const AnnasLoan* annasLoan(int n) {
+        static constexpr AnnasLoan kLoans[] = {{3, -21, 7}, {11, -40, -12}};
+        for (const AnnasLoan& loan : kLoans)
+            if (loan.title == n) return &loan;
+        return nullptr;
+    }
+    static constexpr int kFirstOtherReader = static_cast<int>(kDemoReaders.size()) + 1;
+
     // Anna holds two reservations, the fourth reader the most allowed (5).
     static int reservationHolder(int n) {
         if (n == 5 || n == 12) return 1;
@@ -450,6 +481,7 @@ class Writer {
     db::Attachment& attachment_;
     RandomSource random_;
     CatalogueSummary summary_;
+    const sys_days today_ = localToday();
 };
 
 }  // namespace

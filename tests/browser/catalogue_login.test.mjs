@@ -20,7 +20,7 @@ test('a reader logs in, the box shows the name and the reader buttons open up', 
   await login(page, 'ANNA', 'anna123');
   await page.locator('.tx-note', { hasText: 'Sie wurden erfolgreich angemeldet' }).waitFor();
   assert.equal(await page.locator('#lblUser').innerText(), 'Anna Schäfer');
-  for (const id of ['btnMyReserved', 'btnReserve', 'btnDelReserve']) {
+  for (const id of ['btnMyLoans', 'btnMyReserved', 'btnReserve', 'btnDelReserve']) {
     assert.equal(await page.locator(`#${id}`).isDisabled(), false, id);
   }
   assert.equal(await page.locator('#IWLink1').getAttribute('aria-disabled'), null);

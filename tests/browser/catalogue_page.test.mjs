@@ -35,7 +35,7 @@ test('a fresh session shows an empty list, the filter line and the login state',
   const titles = await page.locator('#IWDBGrid1 thead th').allInnerTexts();
   assert.deepEqual(titles.slice(10), ['Standort', 'Signatur', 'Bemerkung']);
   assert.equal(await page.locator('#lblUser').innerText(), 'nicht angemeldet');
-  for (const id of ['btnMyReserved', 'btnReserve', 'btnDelReserve']) {
+  for (const id of ['btnMyLoans', 'btnMyReserved', 'btnReserve', 'btnDelReserve']) {
     assert.equal(await page.locator(`#${id}`).isDisabled(), true, id);
   }
   assert.equal(await page.locator('#IWLink1').getAttribute('aria-disabled'), 'true');

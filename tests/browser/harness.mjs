@@ -107,9 +107,26 @@ export async function openPage(browser, url) {
   return page;
 }
 
+// The same on a screen of this size (further context options: isMobile,
+// hasTouch).
+export async function openPageAt(browser, url, viewport, options = {}) {
+  const context = await browser.newContext({ viewport, ...options });
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitUntilReady(page);
+  return page;
+}
+
 // The framework unlocks a page once it has loaded.
 export async function waitUntilReady(page) {
   await page.waitForFunction(() => !document.documentElement.classList.contains('tx-busy'));
+}
+
+// Presses a key in something whose answer posts the page, and waits for
+// the new answer.
+export async function pressAndWait(page, locator, key = 'Enter') {
+  await Promise.all([page.waitForNavigation(), locator.press(key)]);
+  await waitUntilReady(page);
 }
 
 // Clicks something that posts the page and waits for the new answer.

@@ -8,19 +8,14 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { accessibilityProblems } from './accessibility.mjs';
-import { buildDir, clickAndWait, waitUntilReady } from './harness.mjs';
+import { buildDir, clickAndWait, openPageAt } from './harness.mjs';
 import { boxTexts, queryCatalogue, serverAndBrowserForTests } from './product_server.mjs';
 
 const shared = serverAndBrowserForTests();
 const shots = path.join(buildDir, 'browser-screenshots', 'narrow');
 
-async function openAt(viewport) {
-  const context = await shared.browser.newContext({ viewport, isMobile: true, hasTouch: true });
-  const page = await context.newPage();
-  await page.goto(shared.server.url);
-  await waitUntilReady(page);
-  return page;
-}
+const openAt = (viewport) =>
+  openPageAt(shared.browser, shared.server.url, viewport, { isMobile: true, hasTouch: true });
 
 // What is wrong with the page's layout on this screen: horizontal
 // scrolling, visible controls reaching out of the screen or smaller than a
@@ -71,6 +66,14 @@ async function checkPage(page, name, t) {
   t.diagnostic(`screenshot: ${file}`);
 }
 
+// Opens the fold of the login, the actions and the free clause.
+async function openFold(page) {
+  if (await page.locator('#btnMore').getAttribute('aria-expanded') === 'false')
+    await page.locator('#btnMore').click();
+  assert.equal(await page.locator('#btnMore').getAttribute('aria-expanded'), 'true');
+  await page.locator('#edName').waitFor({ state: 'visible' });
+}
+
 const top = (page, selector) => page.locator(selector).evaluate((e) => e.getBoundingClientRect().top);
 const bottom = (page, selector) => page.locator(selector).evaluate((e) => e.getBoundingClientRect().bottom);
 const shownHeaders = (page) => page.locator('#IWDBGrid1 thead th').evaluateAll(
@@ -88,14 +91,27 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
     const page = await openAt(viewport);
     const at = `${viewport.width}`;
 
-    // One column: logo, search, login, actions, free clause, list, paging.
-    const order = ['#IWImage1', '#edFilter', '#btnFilter', '#edName', '#btnLogin', '#btnBookDetails',
-      '#btnDelReserve', '#IWMemo1', '#bntSQL', '#IWDBGrid1', '#iwComboLines', '#btnEnd'];
-    for (let i = 1; i < order.length; ++i)
-      assert.ok(await top(page, order[i]) >= await bottom(page, order[i - 1]) - 1, `${order[i]} below ${order[i - 1]}`);
+    // One column: logo, search, the fold button, list, paging; the login,
+    // the actions and the free clause folded behind the button.
+    const inOrder = async (order) => {
+      for (let i = 1; i < order.length; ++i)
+        assert.ok(await top(page, order[i]) >= await bottom(page, order[i - 1]) - 1, `${order[i]} below ${order[i - 1]}`);
+    };
+    await inOrder(['#IWImage1', '#edFilter', '#btnFilter', '#btnMore', '#IWDBGrid1', '#iwComboLines', '#btnEnd']);
+    for (const folded of ['#edName', '#btnLogin', '#btnMyLoans', '#btnReserve', '#IWMemo1', '#bntSQL'])
+      assert.equal(await page.locator(folded).isVisible(), false, `${folded} folded`);
     assert.ok(await bottom(page, '#IWImage1') - await top(page, '#IWImage1') <= 60, 'a small logo');
     assert.equal(await page.locator('label[for=edFilter]').innerText(), 'Suchbegriff');
     await checkPage(page, `${at}-catalogue`, t);
+
+    // The fold opens between the search and the list, in reading order.
+    await openFold(page);
+    await inOrder(['#btnMore', '#edName', '#btnLogin', '#btnBookDetails', '#btnDelReserve', '#IWMemo1',
+      '#bntSQL', '#IWDBGrid1']);
+    await checkPage(page, `${at}-catalogue-unfolded`, t);
+    await page.locator('#btnMore').click();
+    assert.equal(await page.locator('#btnMore').getAttribute('aria-expanded'), 'false');
+    assert.equal(await page.locator('#edName').isVisible(), false);
 
     await page.locator('#edFilter').fill(free.BARCODE);
     await clickAndWait(page, page.locator('#btnFilter'));
@@ -103,13 +119,17 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
     assert.equal(await page.locator('#IWDBGrid1 tbody tr a').first().innerText(), free.TITLE);
     await checkPage(page, `${at}-search`, t);
 
+    await openFold(page);
     await page.locator('#edName').fill('anna');
     await page.locator('#edPasswort').fill('anna123');
     await clickAndWait(page, page.locator('#btnLogin'));
+    // The answer to a login shows the fold open, with the reader's name.
+    assert.equal(await page.locator('#btnMore').getAttribute('aria-expanded'), 'true');
     assert.equal(await page.locator('#lblUser').innerText(), 'Anna Schäfer');
     await checkPage(page, `${at}-logged-in`, t);
 
     // The box that confirms the reservation fits the screen as well.
+    await openFold(page);
     await clickAndWait(page, page.locator('#btnReserve'));
     await page.locator('dialog.tx-box[open]').waitFor();
     assert.deepEqual(await layoutProblems(page), []);
@@ -122,9 +142,25 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
     await checkPage(page, `${at}-details`, t);
     await clickAndWait(page, page.locator('#IWButton1'));
 
+    await openFold(page);
     await clickAndWait(page, page.locator('#IWLink1'));
     assert.equal(await page.inputValue('#edUsername'), 'anna');
     await checkPage(page, `${at}-reader-data`, t);
+    await page.context().close();
+  });
+}
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }]) {
+  test(`at ${viewport.width} x ${viewport.height} the first result is on the first screen after a search`, async () => {
+    const page = await openAt(viewport);
+    await page.locator('#edFilter').fill('e');
+    await clickAndWait(page, page.locator('#btnFilter'));
+    const shown = await page.evaluate(() => {
+      const row = document.querySelector('#IWDBGrid1 tbody tr');
+      return { scrolled: window.scrollY, rowBottom: row.getBoundingClientRect().bottom, screen: window.innerHeight };
+    });
+    assert.equal(shown.scrolled, 0);
+    assert.ok(shown.rowBottom <= shown.screen, `first row ends at ${shown.rowBottom} of ${shown.screen}`);
     await page.context().close();
   });
 }
@@ -139,6 +175,9 @@ test('from 800 pixels on the placed layout stays; below it the column begins', a
   // The labels narrow screens show take no room on wide ones.
   const label = await wide.locator('label[for=edFilter]').boundingBox();
   assert.ok(label.width <= 1 && label.height <= 1);
+  // Nor is there a fold: the login and the actions stand where they did.
+  assert.equal(await wide.locator('#btnMore').isVisible(), false);
+  assert.equal(await wide.locator('#edName').isVisible(), true);
   await wide.context().close();
 
   const narrow = await openAt({ width: 799, height: 600 });

@@ -102,7 +102,7 @@ test('"Abmelden", then "zurück" shows the catalogue page logged out', async () 
 
   await clickAndWait(page, page.locator('#IWButton1'));
   assert.equal(await page.locator('#lblUser').innerText(), 'nicht angemeldet');
-  for (const id of ['btnMyReserved', 'btnReserve', 'btnDelReserve']) {
+  for (const id of ['btnMyLoans', 'btnMyReserved', 'btnReserve', 'btnDelReserve']) {
     assert.equal(await page.locator(`#${id}`).isDisabled(), true, id);
   }
   assert.equal(await page.locator('#IWLink1').getAttribute('aria-disabled'), 'true');

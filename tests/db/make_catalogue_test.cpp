@@ -102,6 +102,11 @@ TEST_F(MakeCatalogueTest, HoldsEveryKindOfTitle) {
     EXPECT_GT(count(path, "hyperlink not like '%.%'"), 0);
     EXPECT_GT(count(path, "imageid not in (select id from images)"), 0);
     EXPECT_EQ(count(path, "reserved_readerid = 4"), 5) << "one reader at the reservation limit";
+    // Anna's two loans are dated from today, one of them overdue; the other
+    // demo readers have none.
+    EXPECT_EQ(count(path, "readerid = 1 and date_back >= current_date"), 1);
+    EXPECT_EQ(count(path, "readerid = 1 and date_back < current_date"), 1);
+    EXPECT_EQ(count(path, "readerid in (2, 3)"), 0);
     EXPECT_GT(count(path, "title similar to '%[äöüÄÖÜß]%'"), 0);
 
     // Pictures: JPEG, bitmap, and one that is neither.

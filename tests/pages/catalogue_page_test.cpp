@@ -52,7 +52,7 @@ TEST_F(PageTest, FreshSessionLogsItsStepsAndShowsAnEmptyList) {
     EXPECT_THAT(html, HasSubstr(">Signatur<"));
     EXPECT_THAT(html, HasSubstr(">Bemerkung<"));
     EXPECT_THAT(html, HasSubstr(">nicht angemeldet<"));
-    for (const char* id : {"btnMyReserved", "btnReserve", "btnDelReserve", "IWLink1"})
+    for (const char* id : {"btnMyLoans", "btnMyReserved", "btnReserve", "btnDelReserve", "IWLink1"})
         EXPECT_TRUE(isDisabled(html, id)) << id;
     for (const char* id : {"btnFilter", "bntSQL", "btnLogin", "btnStart"})
         EXPECT_FALSE(isDisabled(html, id)) << id;

@@ -104,7 +104,8 @@ TEST_F(ReaderLogin, DisplayNameAndLoginBox) {
     EXPECT_EQ(user().UserName, " Konto");  // no first name: a leading blank
     EXPECT_EQ(page().lblUser->caption(), " Konto");
     for (web::Control* control : std::initializer_list<web::Control*>{
-             page().btnMyReserved, page().btnReserve, page().btnDelReserve, page().IWLink1})
+             page().btnMyLoans, page().btnMyReserved, page().btnReserve, page().btnDelReserve,
+             page().IWLink1})
         EXPECT_TRUE(control->enabled()) << control->name();
 }
 
@@ -117,7 +118,8 @@ TEST_F(ReaderLogin, FailedLoginLogsTheReaderOutAndKeepsTheOldName) {
     EXPECT_EQ(user().UserName, "Anna Schäfer");
     EXPECT_EQ(page().lblUser->caption(), "nicht angemeldet");
     for (web::Control* control : std::initializer_list<web::Control*>{
-             page().btnMyReserved, page().btnReserve, page().btnDelReserve, page().IWLink1})
+             page().btnMyLoans, page().btnMyReserved, page().btnReserve, page().btnDelReserve,
+             page().IWLink1})
         EXPECT_FALSE(control->enabled()) << control->name();
 }
 

@@ -116,8 +116,8 @@ TEST_F(BadInput, UnknownForgedAndStaleEventsRunNothing) {
     ASSERT_EQ(visitor.loadPage().status, 200);
     // Nobody is logged in: the reservation buttons and the reader data link
     // are disabled, so a forged click on them runs nothing.
-    for (const char* forged : {"nope", "btnReserve", "btnDelReserve", "btnMyReserved", "IWLink1",
-                               "edFilter", "IWRegion1", "_page", ""}) {
+    for (const char* forged : {"nope", "btnReserve", "btnDelReserve", "btnMyReserved", "btnMyLoans",
+                               "IWLink1", "edFilter", "IWRegion1", "_page", ""}) {
         EXPECT_EQ(visitor.click(forged).status, 303) << forged;
         EXPECT_TRUE(visitor.messages().empty()) << forged << ": " << visitor.messages().front();
         EXPECT_NE(visitor.html().find("name=\"edFilter\""), std::string::npos)
@@ -127,8 +127,8 @@ TEST_F(BadInput, UnknownForgedAndStaleEventsRunNothing) {
     for (const char* argument : {"t3", "t99", "c0:99999", "c0:1 OR 1=1", "x", "t-1"})
         EXPECT_EQ(visitor.click("IWDBGrid1", {}, argument).status, 303) << argument;
     std::string log = debugLog();
-    for (const char* handler :
-         {"btnMyReservedClick", "btnDelReserveClick", "btnBookDetailsClick", "bntSQLClick"})
+    for (const char* handler : {"btnMyReservedClick", "btnMyLoansClick", "btnDelReserveClick",
+                                "btnBookDetailsClick", "bntSQLClick"})
         EXPECT_EQ(log.find(handler), std::string::npos) << handler << " ran";
 
     // A post made on an older answer (back button, replay) runs nothing.

@@ -12,6 +12,7 @@ void Edit::fill(HtmlElement& element) {
     markInput(element, *this, readOnly_);
     element.attr("value", shownText());
     if (asyncChange_.connected()) element.attr("data-async", "1");
+    if (defaultButton_) element.attr("data-default", defaultButton_->name());
 }
 
 void Edit::applyPostedValue(std::string_view value) {

@@ -16,6 +16,9 @@ class Edit : public Control {
     const std::string& text() const { return text_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool readOnly() const { return readOnly_; }
+    // Enter in the entry clicks this button (named by its id), as a form's
+    // default button does.
+    void setDefaultButton(const Control* button) { defaultButton_ = button; }
 
     // The first change the visitor makes tells the server at once, without
     // posting or redrawing the page.
@@ -36,6 +39,7 @@ class Edit : public Control {
   private:
     std::string text_;
     bool readOnly_ = false;
+    const Control* defaultButton_ = nullptr;
     Event<> asyncChange_;
 };
 

@@ -27,16 +27,18 @@ const ClientAsset* findClientAsset(std::string_view path);
 //
 // The script locks the page while it loads and while a request is under
 // way, posts clicks and drop-down changes, sends the asynchronous change
-// event, scrolls grids to their current row and shows the queued message
-// boxes and notifications. No inline script is needed anywhere, so the page
+// event, clicks an entry's default button on Enter, opens and closes the
+// fold of narrow screens, scrolls grids to their current row and shows the
+// queued message boxes and notifications. No inline script is needed anywhere, so the page
 // can forbid them.
 //
 // The stylesheet gives a 10-point font, absolutely placed controls, the
 // grid, the lock while a request is under way, the message box and the
 // notifications. Below 800 CSS pixels (phones) the placed layout gives way
 // to one column: every container stacks its controls in their narrow order,
-// entries and buttons grow to touch size, and a grid with columns kept for
-// narrow screens hides the others.
+// entries and buttons grow to touch size, a grid with columns kept for
+// narrow screens hides the others, and controls marked folded stay hidden
+// until the fold button before them opens them.
 std::string_view clientScriptText();
 std::string_view clientStyleText();
 

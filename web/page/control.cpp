@@ -44,6 +44,7 @@ void Control::render(HtmlElement& element, const Box& box) {
     if (narrowOrder_ != 0) element.style("order", std::to_string(narrowOrder_));
     if (narrowHeight_ > 0) element.stylePx("--tx-narrow-height", narrowHeight_);
     if (narrowOnly_) element.addClass("tx-narrow-only");
+    if (narrowFolded_) element.addClass("tx-fold");
     if (!hint_.empty()) element.attr("title", hint_);
     try {
         fill(element);

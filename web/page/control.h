@@ -71,6 +71,10 @@ class Control {
     // assistive software finds it (a label the placed layout has no room for).
     void setNarrowOnly(bool narrowOnly) { narrowOnly_ = narrowOnly; }
     bool narrowOnly() const { return narrowOnly_; }
+    // On narrow screens hidden behind the fold button before it in its
+    // container (see FoldButton) until the visitor opens the fold.
+    void setNarrowFolded(bool folded) { narrowFolded_ = folded; }
+    bool narrowFolded() const { return narrowFolded_; }
     // The height a picture takes on narrow screens, its width following
     // (0: as wide as the column allows).
     void setNarrowHeight(int height) { narrowHeight_ = height; }
@@ -113,6 +117,7 @@ class Control {
     bool enabled_ = true;
     bool rendered_ = false;
     bool narrowOnly_ = false;
+    bool narrowFolded_ = false;
     int narrowOrder_ = 0;
     int narrowHeight_ = 0;
     std::string hint_;

@@ -30,12 +30,31 @@
     }, true);
   }
 
+  // A fold button opens or closes the controls folded behind it.
+  document.addEventListener('click', (e) => {
+    const toggle = e.target.closest('.tx-fold-toggle');
+    if (!toggle) return;
+    const open = toggle.getAttribute('aria-expanded') === 'true';
+    toggle.setAttribute('aria-expanded', open ? 'false' : 'true');
+  });
+
   document.addEventListener('click', (e) => {
     const target = e.target.closest('[data-ev]');
     if (!target) return;
     e.preventDefault();
     if (target.disabled || target.getAttribute('aria-disabled') === 'true') return;
     post(target.dataset.ev, target.dataset.arg);
+  });
+
+  // Enter in an entry that names a default button clicks that button, and
+  // so runs its event; other entries (the memo's line breaks) keep Enter.
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' || e.isComposing || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+    const entry = e.target.closest && e.target.closest('input[data-default]');
+    if (!entry) return;
+    e.preventDefault();
+    const button = document.getElementById(entry.dataset.default);
+    if (button) button.click();
   });
 
   document.addEventListener('change', (e) => {
