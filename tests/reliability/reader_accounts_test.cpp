@@ -135,25 +135,22 @@ TEST_P(ReaderAccounts, RacingSavesOfOneNameLetExactlyOneThrough) {
         ASSERT_TRUE(openOwnData(*readers.back(), name, name)) << name;
     }
 
+    // The winner of a round leaves the race with the name.
     for (int round = 1; round <= kRounds; ++round) {
         const std::string name = "wettlauf" + std::to_string(round);
-        std::latch start(kReaders);
+        std::latch start(static_cast<std::ptrdiff_t>(readers.size()));
         std::vector<std::thread> savers;
         for (auto& reader : readers)
             savers.emplace_back([&, visitor = reader.get()] {
-                if (!onDataPage(*visitor)) visitor->click("IWLink1");
                 start.arrive_and_wait();
                 save(*visitor, name, "pw" + name);
             });
         for (std::thread& saver : savers) saver.join();
 
-        int saved = 0, taken = 0;
-        for (auto& reader : readers) {
-            if (!onDataPage(*reader)) ++saved;
-            if (firstMessage(*reader) == kTaken) ++taken;
-        }
-        EXPECT_EQ(saved, 1) << name;
-        EXPECT_EQ(taken, kReaders - 1) << name;
+        const std::size_t contenders = readers.size();
+        std::erase_if(readers, [](const auto& reader) { return !onDataPage(*reader); });
+        EXPECT_EQ(contenders - readers.size(), 1u) << name << ": saved once";
+        for (auto& reader : readers) EXPECT_EQ(firstMessage(*reader), kTaken) << name;
     }
     if (second) second->stop();
     for (int round = 1; round <= kRounds; ++round)
