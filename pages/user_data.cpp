@@ -238,7 +238,7 @@ TfrmUserdata::Written TfrmUserdata::writeRecord(const std::string& password) {
     std::string nameUpper = db::isNull(userName)
                                 ? std::string()
                                 : common::upperCase(qryUserData.fieldByName("USERNAME").asString());
-    std::vector<db::Value> values = {edited("LASTNAME"), edited("FIRSTNAME"), userName,
+    std::vector<db::Value> values = {edited("LASTNAME"),       edited("FIRSTNAME"),     userName,
                                      common::MD5Hex(password), std::int64_t{readerId_}, nameUpper};
     try {
         for (int attempt = 1;; ++attempt) {

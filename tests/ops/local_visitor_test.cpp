@@ -68,9 +68,9 @@ TEST_F(LocalVisitor, OtherHostNamesThanTheNamedOnesGet421WhereASessionIsConcerne
                              "[2001:DB8:0::7]", "localhost", "evil.localhost:8080"})
         EXPECT_EQ(get("192.0.2.1", host, false).status, 200) << host;
     // A Host that is not of plain form never passes, nor does a trailing dot.
-    for (const char* host : {"evil.example", "opac.example.evil.example", "", "opac.example.",
-                             "opac.example:99999", "opac.example:0", "opac.example:x",
-                             "127.0.0.1.", "localhost.:80", "opac.example:443/x"})
+    for (const char* host :
+         {"evil.example", "opac.example.evil.example", "", "opac.example.", "opac.example:99999",
+          "opac.example:0", "opac.example:x", "127.0.0.1.", "localhost.:80", "opac.example:443/x"})
         EXPECT_EQ(get("127.0.0.1", host, false).status, 421) << host;
     EXPECT_EQ(get("127.0.0.1", "evil.example", false, "/img/1/imgLogo").status, 421);
     EXPECT_EQ(get("127.0.0.1", "evil.example", false, "/nichts").status, 404)

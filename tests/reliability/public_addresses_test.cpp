@@ -225,8 +225,8 @@ TEST_F(PublicAddresses, AnotherSiteNeverChangesTheSessionNorLosesTheReaderDataPa
 // The origins of the absolute addresses in a text, but for XML namespaces
 // and the schema.org vocabulary.
 std::set<std::string> absoluteOrigins(const std::string& text) {
-    static const std::set<std::string> vocabularies = {
-        "http://www.sitemaps.org", "http://a9.com", "https://schema.org", "http://www.w3.org"};
+    static const std::set<std::string> vocabularies = {"http://www.sitemaps.org", "http://a9.com",
+                                                       "https://schema.org", "http://www.w3.org"};
     std::set<std::string> origins;
     for (auto at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
         std::size_t start = text.find_last_not_of("abcdefghijklmnopqrstuvwxyz", at - 1) + 1;
@@ -247,19 +247,19 @@ TEST(PublicAddressHosts, AbsoluteAddressesComeOnlyFromTheSetting) {
         SCOPED_TRACE(configured ? "PublicAddress set" : "no PublicAddress");
         testsupport::TempFolder folder;
         ProductInstance product(
-            {.networkSettings = configured ? "PublicAddress=" + kPublic +
-                                                 "/\r\nHostNames=katalog.example\r\n"
-                                           : "",
+            {.networkSettings =
+                 configured ? "PublicAddress=" + kPublic + "/\r\nHostNames=katalog.example\r\n"
+                            : "",
              .catalogue = preparedCatalogue(folder)});
         ASSERT_TRUE(product.serving()) << product.output();
         const std::string port = std::to_string(product.port());
         for (const std::string& host : std::vector<std::string>{
                  "127.0.0.1:" + port, "katalog.example", "localhost", "evil.localhost",
-              "[::ffff:127.0.0.1]", "127.0.0.1.", "katalog.example:99999", "evil.example"}) {
+                 "[::ffff:127.0.0.1]", "127.0.0.1.", "katalog.example:99999", "evil.example"}) {
             HttpVisitor crawler(product.port());
             crawler.setHost(host);
-            for (const char* target : {"/titel/10", "/robots.txt", "/sitemap.xml",
-                                       "/opensearch.xml"}) {
+            for (const char* target :
+                 {"/titel/10", "/robots.txt", "/sitemap.xml", "/opensearch.xml"}) {
                 SCOPED_TRACE(host + " " + target);
                 HttpAnswer answer = crawler.request("GET", target);
                 std::set<std::string> origins = absoluteOrigins(answer.body);
@@ -272,9 +272,8 @@ TEST(PublicAddressHosts, AbsoluteAddressesComeOnlyFromTheSetting) {
                 EXPECT_EQ(answer.body.find("evil"), std::string::npos);
                 EXPECT_EQ(answer.body.find("127.0.0.1"), std::string::npos);
                 if (answer.status == 421) continue;
-                EXPECT_EQ(answer.status, std::string(target) == "/sitemap.xml" && !configured
-                                             ? 404
-                                             : 200);
+                EXPECT_EQ(answer.status,
+                          std::string(target) == "/sitemap.xml" && !configured ? 404 : 200);
             }
         }
 
@@ -284,16 +283,14 @@ TEST(PublicAddressHosts, AbsoluteAddressesComeOnlyFromTheSetting) {
         HttpAnswer robots = crawler.request("GET", "/robots.txt");
         HttpAnswer search = crawler.request("GET", "/opensearch.xml");
         EXPECT_TRUE(validXml(search.body)) << search.body;
-        const std::string canonical =
-            "<link rel=\"canonical\" href=\"" + kPublic + "/titel/10\">";
+        const std::string canonical = "<link rel=\"canonical\" href=\"" + kPublic + "/titel/10\">";
         const std::string ogUrl = "property=\"og:url\" content=\"" + kPublic + "/titel/10\"";
         const std::string sitemapLine = "Sitemap: " + kPublic + "/sitemap.xml\n";
         if (configured) {
             EXPECT_NE(page.body.find(canonical), std::string::npos) << page.body;
             EXPECT_NE(page.body.find(ogUrl), std::string::npos);
             EXPECT_NE(page.body.find("\"url\":\"" + kPublic + "/titel/10\""), std::string::npos);
-            EXPECT_NE(page.body.find("content=\"" + kPublic + "/umschlag/10\""),
-                      std::string::npos);
+            EXPECT_NE(page.body.find("content=\"" + kPublic + "/umschlag/10\""), std::string::npos);
             EXPECT_NE(robots.body.find(sitemapLine), std::string::npos);
             EXPECT_NE(search.body.find("template=\"" + kPublic + "/suche?begriff={searchTerms}\""),
                       std::string::npos);

@@ -51,8 +51,9 @@ void save(HttpVisitor& visitor, const std::string& userName, const std::string& 
     Fields typed = visitor.tokens();
     typed.emplace_back("_ev", "edPasswort");
     visitor.request("POST", "/async", urlEncode(typed), "application/x-www-form-urlencoded");
-    visitor.click("btnSave",
-                  {{"edUsername", userName}, {"edPasswort", password}, {"edPWKontrolle", password}});
+    visitor.click(
+        "btnSave",
+        {{"edUsername", userName}, {"edPasswort", password}, {"edPWKontrolle", password}});
 }
 
 // Readers whose upper-cased user name is this one, trailing blanks ignored.
@@ -113,7 +114,8 @@ TEST_P(ReaderAccounts, RacingSavesOfOneNameLetExactlyOneThrough) {
     constexpr int kReaders = 8;
     constexpr int kRounds = 4;
     const bool server = GetParam() == DatabasePath::LocalServer;
-    ProductInstance first({.networkSettings = "NewSessionsPerMinute=0\r\n", .database = GetParam()});
+    ProductInstance first(
+        {.networkSettings = "NewSessionsPerMinute=0\r\n", .database = GetParam()});
     ASSERT_TRUE(first.serving()) << first.output();
     std::unique_ptr<ProductInstance> second;
     if (server) {

@@ -51,8 +51,7 @@ bool isPlainHost(std::string_view hostHeader) {
         std::size_t close = host.find(']');
         if (close == std::string_view::npos) return false;
         std::optional<IpAddress> address = parseIpAddress(host.substr(1, close - 1));
-        if (!address || host.substr(1, close - 1).find(':') == std::string_view::npos)
-            return false;
+        if (!address || host.substr(1, close - 1).find(':') == std::string_view::npos) return false;
         rest = host.substr(close + 1);
     } else {
         std::size_t colon = host.find(':');

@@ -38,8 +38,7 @@ std::string_view originOf(std::string_view address) {
 bool isOurs(std::string_view origin, const HttpRequest& request) {
     if (request.host.empty()) return false;
     std::string own = (request.secure ? "https://" : "http://") + request.host;
-    return origin.size() == own.size() &&
-           strncasecmp(origin.data(), own.data(), own.size()) == 0;
+    return origin.size() == own.size() && strncasecmp(origin.data(), own.data(), own.size()) == 0;
 }
 
 }  // namespace
