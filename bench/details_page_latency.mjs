@@ -26,7 +26,7 @@ function summary(samples) {
 const server = await startProductServer({ titles, seed: 1, timeoutMs: 120000 });
 let cookie = '';
 const get = async (path, redirect = 'follow') => {
-  const response = await fetch(new URL(path, server.url), { redirect, headers: { cookie } });
+  const response = await fetch(new URL(path, server.url), { redirect, headers: { cookie, 'sec-fetch-site': 'same-origin' } });
   const set = response.headers.get('set-cookie');
   if (set) cookie = set.split(';')[0];
   return response;

@@ -153,6 +153,9 @@ class TfrmBuchliste : public web::Form {
   private:
     void createControls();
     void UpdateLoginState();
+    // How many readers have this user name (upper-cased), as the login
+    // compares names.
+    std::int64_t countReadersNamed(const std::string& nameUpper);
 
     void log(const std::string& text);
 

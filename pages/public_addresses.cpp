@@ -52,8 +52,9 @@ web::HttpResponse validated(const web::HttpRequest& request, std::string etag,
     return response;
 }
 
-// Writes to the controller's debug log, which outlives the routes.
+// Write to the controller's debug log, which outlives the routes.
 using ErrorLog = std::function<void(const std::string& what, const std::exception& error)>;
+using NoteLog = std::function<void(const std::string& line)>;
 
 web::HttpResponse unknownTitle() {
     web::HttpResponse response;
@@ -64,7 +65,7 @@ web::HttpResponse unknownTitle() {
     return response;
 }
 
-web::HttpResponse titleAnswer(PublicTitles& titles, const web::HostNames& names,
+web::HttpResponse titleAnswer(PublicTitles& titles, const std::string& origin,
                               const ErrorLog& logError, const web::HttpRequest& request) {
     std::optional<std::int32_t> id = titleIdOf(pathOf(request).substr(kTitleAddressPrefix.size()));
     if (!id) return unknownTitle();
@@ -78,7 +79,7 @@ web::HttpResponse titleAnswer(PublicTitles& titles, const web::HostNames& names,
     if (!title) return unknownTitle();
     // The page is made from the title's data, its captions and the site's
     // address: its hash is the validator of all three.
-    std::string body = titlePageHtml(*title, siteOrigin(request, names));
+    std::string body = titlePageHtml(*title, origin);
     std::string etag = "\"" + web::contentHash(body) + "\"";
     return validated(request, std::move(etag), "text/html; charset=utf-8", std::move(body));
 }
@@ -104,11 +105,15 @@ web::HttpResponse coverAnswer(PublicTitles& titles, const ErrorLog& logError,
     return validated(request, std::move(etag), "image/jpeg", *picture);
 }
 
-web::HttpResponse sitemapRequest(PublicTitles& titles, const web::HostNames& names,
-                                 const ErrorLog& logError, const web::HttpRequest& request) {
-    std::string origin = siteOrigin(request, names);
-    // The protocol wants absolute addresses.
-    if (origin.empty()) return web::plainResponse(421, "Misdirected Request");
+web::HttpResponse sitemapRequest(PublicTitles& titles, const std::string& origin,
+                                 const NoteLog& log, const ErrorLog& logError,
+                                 const web::HttpRequest& request) {
+    // The protocol wants absolute addresses, and only the setting gives them.
+    if (origin.empty()) {
+        log(std::string(pathOf(request)) +
+            ": no sitemap without an absolute address: [Network] PublicAddress is not set");
+        return web::plainResponse(404, "Not Found");
+    }
     SitemapTitles listed;
     // The catalogue index holds every id in order; until it has loaded,
     // the database gives them, a file's worth at a time.
@@ -147,31 +152,31 @@ void addPublicAddresses(web::Server& server, server::TIWServerController& contro
                             std::chrono::seconds(controller.StatementTimeout()),
                             controller.ReaderNamesShown() == server::ReaderNames::All};
     auto titles = std::make_shared<PublicTitles>(std::move(database), kConnections);
-    web::HostNames names = controller.HostNames();
-    ErrorLog logError = [&controller](const std::string& what, const std::exception& error) {
-        controller.DebugLog(what + ": " + error.what());
+    // Absolute addresses come from the setting alone, never from a Host.
+    std::string origin = controller.PublicAddress();
+    NoteLog log = [&controller](const std::string& line) { controller.DebugLog(line); };
+    ErrorLog logError = [log](const std::string& what, const std::exception& error) {
+        log(what + ": " + error.what());
     };
 
     server.addPublicRoute(
         std::string(kTitleAddressPrefix),
-        [titles, names, logError](const web::HttpRequest& request) {
-            return titleAnswer(*titles, names, logError, request);
+        [titles, origin, logError](const web::HttpRequest& request) {
+            return titleAnswer(*titles, origin, logError, request);
         },
         std::string(kOpenInCatalogueFlag));
     server.addPublicRoute(std::string(kCoverAddressPrefix),
                           [titles, logError](const web::HttpRequest& request) {
                               return coverAnswer(*titles, logError, request);
                           });
-    server.addPublicRoute("/sitemap", [titles, names, logError](const web::HttpRequest& request) {
-        return sitemapRequest(*titles, names, logError, request);
-    });
-    server.addPlainRoute("/robots.txt", [names](const web::HttpRequest& request) {
-        return robotsAnswer(siteOrigin(request, names));
-    });
-    server.addPlainRoute("/opensearch.xml", [names](const web::HttpRequest& request) {
-        if (!names.allows(request.host)) return web::plainResponse(421, "Misdirected Request");
-        return openSearchAnswer(siteOrigin(request, names));
-    });
+    server.addPublicRoute("/sitemap",
+                          [titles, origin, log, logError](const web::HttpRequest& request) {
+                              return sitemapRequest(*titles, origin, log, logError, request);
+                          });
+    server.addPlainRoute("/robots.txt",
+                         [origin](const web::HttpRequest&) { return robotsAnswer(origin); });
+    server.addPlainRoute("/opensearch.xml",
+                         [origin](const web::HttpRequest&) { return openSearchAnswer(origin); });
     server.addPageRouteWithQuery(std::string(kSearchAddress), openSearchAddress);
     web::PageDriver::setSearchDescription("/opensearch.xml", "Tamrix WEB-OPAC");
 }

@@ -27,6 +27,13 @@ constexpr const char* kNameAndPassword =
     " AND Password = ?";
 constexpr const char* kAccount =
     "select id, lastname, firstname from readers where upper(username)=cast(? as varchar(8191))";
+// How many readers the typed name names, whatever their passwords. A name
+// that several readers share logs nobody in: otherwise a reader who gave
+// himself another's name could try passwords for it through whose account
+// the login opens. It runs for every attempt by name, so that a shared
+// name costs the same time as a wrong password.
+constexpr const char* kReadersNamed =
+    "select count(*) from readers where upper(username)=cast(? as varchar(8191))";
 
 // The same for every name, known or not.
 std::string waitMessage(std::chrono::seconds wait) {
@@ -55,7 +62,8 @@ void TfrmBuchliste::btnLoginClick() {
     server::TIWUserSession& user = server::sessionOf(session());
     server::LoginThrottle& throttle = user.controller().loginThrottle();
     const std::string nameUpper = common::upperCase(edName->text());
-    if (std::chrono::seconds wait = throttle.waitFor(nameUpper, session().peerAddress());
+    const std::string nameKey = server::LoginThrottle::nameKey(edName->text());
+    if (std::chrono::seconds wait = throttle.waitFor(nameKey, session().peerAddress());
         wait.count() > 0) {
         user.UserID = 0;
         session().showMessage(waitMessage(wait));
@@ -70,23 +78,31 @@ void TfrmBuchliste::btnLoginClick() {
     const std::string& name = edName->text();
 
     int rows = 0;
+    std::int64_t readersNamed = 0;
+    // The key whose failures a success forgets: that of the name the
+    // statement looked up, which is the reader's own.
+    std::string successKey;
     if (!name.empty() && (!edPasswort->text().empty() || accountUpper.empty())) {
         ZQuery2.sql().add(kNameAndPassword);
         ZQuery2.params().at(0).setAsString(nameUpper);
         ZQuery2.params().at(1).setAsString(digest);
         ZQuery2.open();
         rows = ZQuery2.recordCount();
+        readersNamed = countReadersNamed(nameUpper);
+        successKey = nameKey;
     } else if (!accountUpper.empty()) {
         ZQuery2.sql().add(kAccount);
         ZQuery2.params().at(0).setAsString(accountUpper);
         ZQuery2.open();
         rows = ZQuery2.recordCount();
+        readersNamed = rows;
+        successKey = server::LoginThrottle::nameKey(account);
     }
     // With an empty account name the account statement would find a reader
     // without a user name: that is no login, so it is not run at all.
 
-    if (rows == 1) {
-        throttle.succeeded(nameUpper);
+    if (rows == 1 && readersNamed == 1) {
+        throttle.succeeded(successKey);
         user.UserID = ZQuery2.fieldByName("id").asInteger();
         user.UserName = ZQuery2.fieldByName("firstname").asString() + " " +
                         ZQuery2.fieldByName("lastname").asString();
@@ -96,13 +112,24 @@ void TfrmBuchliste::btnLoginClick() {
         // A session id known before the login is worth nothing after it.
         session().renewId();
     } else {
-        throttle.failed(nameUpper, session().peerAddress());
+        throttle.failed(nameKey, session().peerAddress());
         user.UserID = 0;
         session().showMessage("Ung\u00fcltiger Benutzername oder falsches Passwort");
         log("Logi fails");
+        if (readersNamed > 1)
+            log("Login refused: the user name belongs to " + std::to_string(readersNamed) +
+                " readers");
         UpdateLoginState();
     }
     ZQuery2.close();
+}
+
+std::int64_t TfrmBuchliste::countReadersNamed(const std::string& nameUpper) {
+    db::Query count{"qryReadersNamed", ZQuery2.connection()};
+    count.sql().add(kReadersNamed);
+    count.params().at(0).setAsString(nameUpper);
+    count.open();
+    return count.field(0).asLargeInt();
 }
 
 void TfrmBuchliste::UpdateLoginState() {

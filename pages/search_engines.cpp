@@ -7,42 +7,6 @@
 namespace pages {
 namespace {
 
-bool hostCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-';
-}
-
-// A host name or IPv4 address, or an IPv6 address in brackets, with an
-// optional port.
-bool plainHost(std::string_view host) {
-    std::string_view name = host;
-    std::string_view port;
-    if (!host.empty() && host.front() == '[') {
-        std::size_t close = host.find(']');
-        if (close == std::string_view::npos || close == 1) return false;
-        if (host.substr(1, close - 1).find_first_not_of("0123456789abcdefABCDEF:.") !=
-            std::string_view::npos)
-            return false;
-        name = {};
-        port = host.substr(close + 1);
-        if (!port.empty() && port.front() != ':') return false;
-    } else {
-        std::size_t colon = host.find(':');
-        name = host.substr(0, colon);
-        if (colon != std::string_view::npos) port = host.substr(colon);
-        if (name.empty()) return false;
-        for (char c : name)
-            if (!hostCharacter(c)) return false;
-    }
-    if (!port.empty()) {
-        port.remove_prefix(1);
-        if (port.empty() || port.size() > 5 ||
-            port.find_first_not_of("0123456789") != std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
 web::HttpResponse xmlAnswer(std::string body, std::string_view type, std::string_view caching) {
     web::HttpResponse response;
     response.setHeader("Content-Type", std::string(type));
@@ -89,11 +53,6 @@ std::string urlSet(std::string_view origin, const SitemapTitles& titles, std::in
 }
 
 }  // namespace
-
-std::string siteOrigin(const web::HttpRequest& request, const web::HostNames& names) {
-    if (request.host.empty() || !plainHost(request.host) || !names.allows(request.host)) return {};
-    return (request.secure ? "https://" : "http://") + request.host;
-}
 
 web::HttpResponse robotsAnswer(std::string_view origin) {
     std::string body =

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "web/http/host_names.h"
 #include "web/http/http_message.h"
 
 // What search engines and browsers read of the catalogue: robots.txt, the
@@ -16,10 +15,8 @@ namespace pages {
 // The sitemap protocol's limit of addresses per file.
 inline constexpr std::size_t kSitemapAddressesPerFile = 50000;
 
-// "https://host[:port]" of the request, for absolute addresses: only for a
-// Host that the host names allow and that is a plain host name or address
-// with an optional port; empty otherwise (the addresses stay relative).
-std::string siteOrigin(const web::HttpRequest& request, const web::HostNames& names);
+// origin below is the configured public address ("https://host"), or empty
+// when there is none.
 
 // Title pages and covers allowed, everything else (the session pages, and
 // the title address that opens a session) disallowed; the sitemap named
@@ -27,7 +24,7 @@ std::string siteOrigin(const web::HttpRequest& request, const web::HostNames& na
 web::HttpResponse robotsAnswer(std::string_view origin);
 
 // The OpenSearch description: the catalogue's title search as
-// <origin>/suche?begriff={searchTerms}.
+// <origin>/suche?begriff={searchTerms}, relative without an origin.
 web::HttpResponse openSearchAnswer(std::string_view origin);
 
 // The titles a sitemap lists, in ascending id order.

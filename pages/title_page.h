@@ -17,9 +17,9 @@ inline constexpr std::string_view kCoverAddressPrefix = "/umschlag/";
 // links from other sites: the details page's captions and values, the
 // cover, a link into the catalogue, and what search engines and link
 // previews read (description, Open Graph, schema.org Book as JSON-LD).
-// origin is "https://host" for absolute addresses, or empty when the
-// request's host is not to be trusted; every value is escaped for where it
-// stands.
+// origin is the configured public address ("https://host") for absolute
+// addresses, or empty when none is set: then the page has no canonical
+// address and no og:url; every value is escaped for where it stands.
 std::string titlePageHtml(const PublicTitle& title, std::string_view origin);
 
 // The German page of an address that names no title.

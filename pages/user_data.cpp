@@ -1,7 +1,9 @@
 #include "pages/user_data.h"
 
 #include "common/md5_hex.h"
+#include "common/upper_case.h"
 #include "data/statements.h"
+#include "db/errors.h"
 #include "db/write_transaction.h"
 #include "pages/catalogue_index_use.h"
 #include "pages/logo_band.h"
@@ -28,9 +30,15 @@ constexpr const char* kNoNewPassword =
     "Bitte geben Sie ein neues Passwort ein: Name, Vorname und User-Name werden nur "
     "zusammen mit einem neuen Passwort gespeichert.";
 
+constexpr const char* kNameTaken =
+    "Dieser User-Name ist bereits vergeben. Bitte w\u00e4hlen Sie einen anderen.";
+
 // Only the columns the page edits. Everything else in the row stays as the
 // database holds it when the reader saves: the counter may have changed the
-// address or the e-mail since the page was opened.
+// address or the e-mail since the page was opened. The row is written only
+// while no other reader has the user name as the login compares names
+// (upper-cased, trailing blanks ignored); a blank name is no login name and
+// may be shared.
 constexpr const char* kWriteEdits =
     "UPDATE Readers SET\n"
     "  LASTNAME = ?,\n"
@@ -38,7 +46,21 @@ constexpr const char* kWriteEdits =
     "  USERNAME = ?,\n"
     "  PASSWORD = ?\n"
     "WHERE\n"
-    "  Readers.ID = ?";
+    "  Readers.ID = ?\n"
+    "  AND NOT EXISTS (SELECT 1 FROM Readers other WHERE other.ID <> Readers.ID\n"
+    "    AND other.USERNAME <> '' AND upper(other.USERNAME) = cast(? as varchar(8191)))";
+
+// The table has no unique index on user names, and two readers saving the
+// same new name at once would each find it free. So every save first locks
+// one row that every save locks, the reader row with the lowest id: saves
+// queue behind each other, from any session and any program instance, and
+// each one's check sees the name the one before it committed. The lock is
+// held only for the save's one transaction.
+constexpr const char* kFirstReader = "select min(id) from readers";
+constexpr const char* kLockReader = "select id from readers where id=? with lock";
+constexpr const char* kReaderExists = "select count(*) from readers where id=?";
+// Each further attempt follows a concurrent save that got through first.
+constexpr int kAttempts = 20;
 
 web::Region* addRegion(web::Container& parent, const char* name, web::Align align, int size) {
     auto* region = parent.add<web::Region>(name);
@@ -184,10 +206,17 @@ void TfrmUserdata::btnSaveClick() {
             session().showMessage(kNoNewPassword);
             return;
         }
-        if (!writeRecord(password)) {
-            readerFound_ = false;
-            session().showMessage(kReaderNotFound);
-            return;
+        switch (writeRecord(password)) {
+            case Written::Done:
+                break;
+            case Written::NameTaken:
+                // The page keeps every entry: the reader picks another name.
+                session().showMessage(kNameTaken);
+                return;
+            case Written::ReaderGone:
+                readerFound_ = false;
+                session().showMessage(kReaderNotFound);
+                return;
         }
         user.PWChange = false;
     }
@@ -203,21 +232,41 @@ void TfrmUserdata::restoreStoredPassword() {
     qryUserData.fieldByName("PASSWORD").setValue(storedPassword_);
 }
 
-bool TfrmUserdata::writeRecord(const std::string& password) {
+TfrmUserdata::Written TfrmUserdata::writeRecord(const std::string& password) {
     auto edited = [this](const char* column) { return qryUserData.fieldByName(column).value(); };
-    std::vector<db::Value> values = {edited("LASTNAME"), edited("FIRSTNAME"), edited("USERNAME"),
-                                     common::MD5Hex(password), std::int64_t{readerId_}};
+    db::Value userName = edited("USERNAME");
+    std::string nameUpper = db::isNull(userName)
+                                ? std::string()
+                                : common::upperCase(qryUserData.fieldByName("USERNAME").asString());
+    std::vector<db::Value> values = {edited("LASTNAME"),       edited("FIRSTNAME"),     userName,
+                                     common::MD5Hex(password), std::int64_t{readerId_}, nameUpper};
     try {
-        db::WriteTransaction step(*qryUserData.connection());
-        std::uint64_t rows = step.execute(kWriteEdits, values);
-        step.commit();
-        shownRowsWritten();
-        return rows > 0;
+        for (int attempt = 1;; ++attempt) {
+            try {
+                Written written = writeOnce(values);
+                if (written == Written::Done) shownRowsWritten();
+                return written;
+            } catch (const db::FirebirdError& error) {
+                if (!db::WriteTransaction::isConflict(error) || attempt == kAttempts) throw;
+            }
+        }
     } catch (...) {
         // The record stays in edit state; the password must be typed again.
         restoreStoredPassword();
         throw;
     }
+}
+
+TfrmUserdata::Written TfrmUserdata::writeOnce(const std::vector<db::Value>& values) {
+    db::WriteTransaction step(*qryUserData.connection());
+    if (std::optional<std::int64_t> first = step.selectInteger(kFirstReader))
+        step.selectInteger(kLockReader, {*first});
+    if (step.execute(kWriteEdits, values) == 0)
+        return step.selectInteger(kReaderExists, {std::int64_t{readerId_}}).value_or(0) > 0
+                   ? Written::NameTaken
+                   : Written::ReaderGone;
+    step.commit();
+    return Written::Done;
 }
 
 void TfrmUserdata::btnLogoutClick() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "db/query.h"
 #include "db/update_sql.h"
@@ -63,9 +65,14 @@ class TfrmUserdata : public web::Form {
     // field still holds the stored digest.
     std::string typedPassword();
     void restoreStoredPassword();
+    enum class Written { Done, NameTaken, ReaderGone };
     // Writes the page's edits (names, user name, the digest of the new
-    // password) into the reader's row. False when the row is gone.
-    bool writeRecord(const std::string& password);
+    // password) into the reader's row, unless another reader has the user
+    // name or the row is gone.
+    Written writeRecord(const std::string& password);
+    // One attempt, in one transaction; throws on a conflict with a
+    // concurrent save.
+    Written writeOnce(const std::vector<db::Value>& values);
 
     // The reader whose record the page shows, and whether it was found.
     std::int32_t readerId_ = 0;

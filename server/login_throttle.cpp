@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include "common/upper_case.h"
 #include "web/http/new_session_limit.h"
 
 namespace server {
+
+std::string LoginThrottle::nameKey(std::string_view typedName) {
+    std::string key = common::upperCase(typedName);
+    key.erase(key.find_last_not_of(' ') + 1);
+    return key;
+}
 
 std::chrono::seconds LoginThrottle::waitIn(const Table& table, std::string_view key,
                                            Clock::time_point now) {

@@ -15,8 +15,10 @@ namespace server {
 // long as the one before, from 15 seconds up to 15 minutes. Attempts made
 // while a wait runs are refused without asking the database and do not
 // count. A name counts whether or not a reader has it, so the wait tells
-// nothing about which names exist. A success forgets its name's failures;
-// an hour without a failure forgets a name's or an address's.
+// nothing about which names exist. Names count as the database compares
+// them (see nameKey), so no other spelling of a name gets failures of its
+// own. A success forgets its name's failures; an hour without a failure
+// forgets a name's or an address's.
 class LoginThrottle {
   public:
     using Clock = std::chrono::steady_clock;
@@ -32,8 +34,14 @@ class LoginThrottle {
     // full, the one whose last failure is oldest is forgotten.
     explicit LoginThrottle(std::size_t maxEntries = 10000) : maxEntries_(maxEntries) {}
 
-    // How long the name (upper-cased by the caller; empty for none) and the
-    // address must still wait; zero when an attempt may be made now.
+    // The key of a typed reader name: upper-cased as the login's statement
+    // upper-cases it and without trailing blanks, which the database ignores
+    // when it compares texts. Every spelling the database takes for one
+    // name gives one key.
+    static std::string nameKey(std::string_view typedName);
+
+    // How long the name (a nameKey; empty for none) and the address must
+    // still wait; zero when an attempt may be made now.
     std::chrono::seconds waitFor(std::string_view name, std::string_view address,
                                  Clock::time_point now = Clock::now());
     void failed(std::string_view name, std::string_view address,

@@ -14,6 +14,7 @@
 #include "server/user_session.h"
 #include "server/visitor_message.h"
 #include "web/http/header_list.h"
+#include "web/http/public_address.h"
 #include "web/page/session.h"
 
 namespace server {
@@ -130,6 +131,7 @@ void TIWServerController::readSettings() {
     readSessionLimits(ini);
     readDatabaseLimits(ini);
     readPrivacy(ini);
+    readPublicAddress(ini);
 }
 
 // The limits that keep floods of sessions (each with a database connection)
@@ -165,6 +167,20 @@ void TIWServerController::readPrivacy(const common::IniFile& ini) {
         readerNames_ = ReaderNames::All;
     else
         throw common::ConvertError("[Privacy] ReaderNames: '" + text + "' ist weder own noch all");
+}
+
+// A wrong value is reported and leaves the catalogue without absolute
+// addresses; it is read last, so it ends nothing else.
+void TIWServerController::readPublicAddress(const common::IniFile& ini) {
+    std::string text = ini.readString("Network", "PublicAddress", "");
+    if (text.empty()) return;
+    std::optional<std::string> origin = web::publicOrigin(text);
+    if (!origin)
+        throw common::ConvertError("[Network] PublicAddress: '" + text +
+                                   "' ist keine g\u00fcltige Adresse (etwa "
+                                   "https://katalog.example)");
+    publicAddress_ = *origin;
+    DebugLog("PublicAddress = " + publicAddress_);
 }
 
 std::unique_ptr<web::UserSessionBase> TIWServerController::newSession(web::Session& session) {

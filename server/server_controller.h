@@ -81,6 +81,10 @@ class TIWServerController : public web::ServerEvents {
     const web::TrustedProxies& TrustedProxies() const { return trustedProxies_; }
     // [Network] HostNames: the names the server answers to; empty for any.
     const web::HostNames& HostNames() const { return hostNames_; }
+    // [Network] PublicAddress: the origin ("https://katalog.example") of
+    // every absolute address the catalogue hands out; empty when not set,
+    // and then there are none.
+    const std::string& PublicAddress() const { return publicAddress_; }
     // [Network] MaxConnectionsPerClient: open connections of one client
     // address (trusted proxies are not limited).
     int MaxConnectionsPerClient() const { return maxConnectionsPerClient_; }
@@ -133,6 +137,7 @@ class TIWServerController : public web::ServerEvents {
     void readSessionLimits(const common::IniFile& ini);
     void readDatabaseLimits(const common::IniFile& ini);
     void readPrivacy(const common::IniFile& ini);
+    void readPublicAddress(const common::IniFile& ini);
 
     ControllerFolders folders_;
     ErrorReport reportError_;
@@ -150,6 +155,7 @@ class TIWServerController : public web::ServerEvents {
     std::string dbPassword_ = StandardDatabasePassword;
     web::TrustedProxies trustedProxies_;
     web::HostNames hostNames_;
+    std::string publicAddress_;
     int maxConnectionsPerClient_ = 40;
     int maxSessions_ = 2000;
     int maxSessionsPerClient_ = 50;

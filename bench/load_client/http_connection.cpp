@@ -56,6 +56,8 @@ net::awaitable<HttpReply> HttpConnection::send(const HttpCall& call) {
     request.set(http::field::accept, "text/html,application/xhtml+xml,*/*;q=0.8");
     request.set(http::field::accept_encoding, "gzip, deflate");
     request.set(http::field::connection, "keep-alive");
+    // As a browser marks the requests of a page to its own site.
+    request.set("Sec-Fetch-Site", "same-origin");
     if (!call.cookie.empty()) request.set(http::field::cookie, call.cookie);
     if (call.method == "POST") {
         request.set(http::field::origin, "http://" + hostHeader);

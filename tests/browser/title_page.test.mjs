@@ -1,6 +1,8 @@
 // The public title page as a visitor without a session sees it in a real
 // browser: it needs nothing the security policy refuses, its cover loads,
 // and "Im Katalog öffnen" leads into the catalogue with the title's details.
+// Without [Network] PublicAddress the page holds no absolute address: the
+// Host it was asked under is the visitor's to choose.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { waitUntilReady } from './harness.mjs';
@@ -29,6 +31,10 @@ test('a title page without a session, its cover, and the way into the catalogue'
   const book = JSON.parse(await page.locator('script[type="application/ld+json"]').textContent());
   assert.equal(book['@type'], 'Book');
   assert.equal(book.name, row.TITLE);
+  assert.equal(book.url, undefined, 'no absolute address in the JSON-LD');
+  assert.equal(await page.locator('link[rel="canonical"]').count(), 0);
+  assert.equal(await page.locator('meta[property="og:url"]').count(), 0);
+  assert.equal(await page.locator('meta[property="og:image"]').getAttribute('content'), `/umschlag/${id}`);
 
   await Promise.all([page.waitForNavigation(), page.getByRole('link', { name: 'Im Katalog öffnen' }).click()]);
   await waitUntilReady(page);

@@ -64,16 +64,20 @@ TEST_F(LocalVisitor, LoopbackPeerWithoutForwardingUnderALoopbackName) {
 
 TEST_F(LocalVisitor, OtherHostNamesThanTheNamedOnesGet421WhereASessionIsConcerned) {
     app.setHostNames(web::HostNames::parse(" opac.example , 192.0.2.10,[2001:db8::7]"));
-    for (const char* host :
-         {"opac.example", "OPAC.Example.:443", "192.0.2.10:52444", "[2001:DB8:0::7]", "localhost"})
+    for (const char* host : {"opac.example", "OPAC.Example:443", "192.0.2.10:52444",
+                             "[2001:DB8:0::7]", "localhost", "evil.localhost:8080"})
         EXPECT_EQ(get("192.0.2.1", host, false).status, 200) << host;
-    for (const char* host : {"evil.example", "opac.example.evil.example", ""})
+    // A Host that is not of plain form never passes, nor does a trailing dot.
+    for (const char* host :
+         {"evil.example", "opac.example.evil.example", "", "opac.example.", "opac.example:99999",
+          "opac.example:0", "opac.example:x", "127.0.0.1.", "localhost.:80", "opac.example:443/x"})
         EXPECT_EQ(get("127.0.0.1", host, false).status, 421) << host;
     EXPECT_EQ(get("127.0.0.1", "evil.example", false, "/img/1/imgLogo").status, 421);
     EXPECT_EQ(get("127.0.0.1", "evil.example", false, "/nichts").status, 404)
         << "addresses without a session are answered under any name";
 
-    for (const char* wrong : {"opac.example:8080", "opac example", "http://opac.example"})
+    for (const char* wrong :
+         {"opac.example:8080", "opac example", "http://opac.example", "opac.example."})
         EXPECT_THROW(web::HostNames::parse(wrong), common::ConvertError) << wrong;
     EXPECT_TRUE(web::HostNames::parse(" , ").empty());
 }

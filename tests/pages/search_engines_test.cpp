@@ -9,6 +9,7 @@
 
 #include "pages/search_engines.h"
 #include "pages/title_page.h"
+#include "web/http/public_address.h"
 
 namespace pages {
 namespace {
@@ -84,30 +85,33 @@ TEST(Sitemap, UpToAFileOfTitlesIsOneListAndAnEmptyCatalogueAnEmptyOne) {
     EXPECT_TRUE(locations(empty.body).empty());
 }
 
-TEST(SiteOrigin, OnlyAnAllowedPlainHostMakesAbsoluteAddresses) {
+// Only a configured public address of plain form makes absolute addresses.
+TEST(PublicOrigin, OnlyAPlainHttpOrHttpsOriginIsTaken) {
     struct Case {
-        const char* host;
-        const char* names;
-        bool secure;
-        const char* origin;
+        const char* text;
+        const char* origin;  // empty: refused
     };
     const Case cases[] = {
-        {"opac.example", "", false, "http://opac.example"},
-        {"opac.example:8443", "", true, "https://opac.example:8443"},
-        {"[::1]:52444", "", false, "http://[::1]:52444"},
-        {"192.0.2.4", "", false, "http://192.0.2.4"},
-        {"other.example", "opac.example", false, ""},
-        {"opac.example\"><x", "", false, ""},
-        {"user@opac.example", "", false, ""},
-        {"opac.example:80/x", "", false, ""},
-        {"", "", false, ""},
+        {"https://katalog.example", "https://katalog.example"},
+        {" HTTPS://Katalog.Example/ ", "https://katalog.example"},
+        {"http://katalog.example:8080", "http://katalog.example:8080"},
+        {"https://[2001:db8::7]:8443", "https://[2001:db8::7]:8443"},
+        {"http://192.0.2.4", "http://192.0.2.4"},
+        {"katalog.example", ""},
+        {"ftp://katalog.example", ""},
+        {"https://katalog.example/opac", ""},
+        {"https://katalog.example?x", ""},
+        {"https://user@katalog.example", ""},
+        {"https://katalog.example.", ""},
+        {"https://katalog.example:0", ""},
+        {"https://katalog.example:99999", ""},
+        {"https://katalog.example:", ""},
+        {"https://kata log.example", ""},
+        {"https://katalog.example\"><x", ""},
+        {"https://", ""},
     };
-    for (const Case& c : cases) {
-        web::HttpRequest request;
-        request.host = c.host;
-        request.secure = c.secure;
-        EXPECT_EQ(siteOrigin(request, web::HostNames::parse(c.names)), c.origin) << c.host;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(web::publicOrigin(c.text).value_or(""), c.origin) << c.text;
 }
 
 TEST(JsonInScript, NothingEndsTheScriptElementOrTheString) {

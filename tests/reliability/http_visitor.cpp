@@ -18,6 +18,11 @@ std::string lower(std::string text) {
     return text;
 }
 
+// Whether header lines hold a header of this name (lower case, with ":").
+bool namesHeader(const std::string& lines, const std::string& name) {
+    return lower("\n" + lines).find("\n" + name) != std::string::npos;
+}
+
 std::string decodeEntities(std::string text) {
     static const std::pair<const char*, const char*> entities[] = {
         {"<br>", "\n"}, {"&lt;", "<"},   {"&gt;", ">"}, {"&quot;", "\""},
@@ -121,6 +126,8 @@ HttpAnswer HttpVisitor::request(const std::string& method, const std::string& ta
                                 const std::string& extraHeaders) {
     std::string host = host_.empty() ? "127.0.0.1:" + std::to_string(port_) : host_;
     std::string text = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers_;
+    if (!fetchSite_.empty() && !namesHeader(headers_ + extraHeaders, "sec-fetch-site:"))
+        text += "Sec-Fetch-Site: " + fetchSite_ + "\r\n";
     if (!cookie_.empty()) text += "Cookie: " + cookie_ + "\r\n";
     if (!forwardedFor_.empty()) text += "X-Forwarded-For: " + forwardedFor_ + "\r\n";
     if (!contentType.empty()) text += "Content-Type: " + contentType + "\r\n";

@@ -57,6 +57,10 @@ class HttpVisitor {
     // ("Name: value\r\n") sent with every request from now on.
     void setHost(std::string host) { host_ = std::move(host); }
     void setHeaders(std::string lines) { headers_ = std::move(lines); }
+    // Sec-Fetch-Site sent with every request unless the header lines name
+    // their own: "same-origin" as a browser marks its requests from our own
+    // pages; empty sends none.
+    void setFetchSite(std::string value) { fetchSite_ = std::move(value); }
 
   private:
     bool connectSocket();
@@ -67,6 +71,7 @@ class HttpVisitor {
     std::string forwardedFor_;
     std::string host_;
     std::string headers_;
+    std::string fetchSite_ = "same-origin";
     int fd_ = -1;
     std::string pending_;  // bytes read past the last answer
     std::string cookie_;

@@ -74,9 +74,13 @@ std::string webPassword() {
 ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDOW_BUILD, "") {
     const fs::path& source = options.catalogue.empty() ? demoCatalogue() : options.catalogue;
     if (source.empty()) return;
-    catalogue_ = program_.root() / "catalogue.fdb";
-    fs::copy_file(source, catalogue_);
-    if (options.database == DatabasePath::LocalServer) handToServer(catalogue_);
+    if (options.sameCatalogue) {
+        catalogue_ = source;
+    } else {
+        catalogue_ = program_.root() / "catalogue.fdb";
+        fs::copy_file(source, catalogue_);
+        if (options.database == DatabasePath::LocalServer) handToServer(catalogue_);
+    }
 
     testsupport::writeFile(program_.programFolder() / "settings.ini",
                            settingsText(catalogue_, options));

@@ -22,6 +22,9 @@ struct ProductOptions {
     std::string databaseSettings{};
     // The catalogue to copy instead of the demo catalogue.
     std::filesystem::path catalogue{};
+    // Serve that catalogue itself instead of a copy: a second instance on
+    // the catalogue a first one handed to the local server.
+    bool sameCatalogue = false;
 };
 
 // The real program (the windowed build) in a folder of its own on a fresh

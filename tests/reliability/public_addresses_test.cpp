@@ -9,6 +9,7 @@
 
 #include "tests/reliability/long_statement.h"
 #include "tests/reliability/product_test.h"
+#include "tests/support/log_files.h"
 
 namespace reliability {
 namespace {
@@ -87,8 +88,8 @@ TEST_F(PublicAddresses, TitlePageWithoutSessionShowsTheTitleEscapedAndStartsNoSe
               std::string::npos);
     EXPECT_NE(html.find("\"@type\":\"Book\""), std::string::npos);
     EXPECT_NE(html.find("<meta name=\"description\" content=\""), std::string::npos);
-    EXPECT_NE(html.find("property=\"og:image\" content=\"" + origin() + "/umschlag/10\""),
-              std::string::npos);
+    EXPECT_NE(html.find("property=\"og:image\" content=\"/umschlag/10\""), std::string::npos)
+        << "relative: no public address is set";
     // The details page's captions, the free-text captions from the settings
     // table, and nobody's borrower name.
     for (const char* caption :
@@ -161,6 +162,9 @@ TEST_F(PublicAddresses, OpeningInTheCatalogueStartsASessionWithTheDetailsPage) {
     EXPECT_EQ(visitor.request("GET", "/titel/10").status, 303);
 }
 
+// Only our own pages change a session: a request that would gets the page
+// that offers to go on unless Sec-Fetch-Site says same-origin or none, or,
+// without it, the Origin or else the Referer names our own origin.
 TEST_F(PublicAddresses, AnotherSiteNeverChangesTheSessionNorLosesTheReaderDataPage) {
     HttpVisitor reader(product.port());
     reader.loadPage();
@@ -174,16 +178,152 @@ TEST_F(PublicAddresses, AnotherSiteNeverChangesTheSessionNorLosesTheReaderDataPa
     EXPECT_EQ(title.status, 200);
     EXPECT_EQ(title.header("set-cookie"), "");
     EXPECT_EQ(title.body.find(kBorrower), std::string::npos);
-    // Another site's search form and its link into the catalogue: a page
-    // that only offers to go on.
-    for (const char* address : {"/suche?begriff=test", "/titel/10?katalog=1"}) {
-        HttpAnswer answer = reader.request("GET", address, {}, {}, kCrossSite);
-        EXPECT_EQ(answer.status, 200) << address;
-        EXPECT_NE(answer.body.find("Weiter zum Katalog"), std::string::npos) << address;
+
+    struct Case {
+        const char* what;
+        bool fetchMetadata;  // false: no Sec-Fetch-Site
+        std::string headers;
+    };
+    const Case cases[] = {
+        {"cross-site", true, kCrossSite},
+        {"same-site", true, "Sec-Fetch-Site: same-site\r\n"},
+        {"no metadata, another site's Referer", false, "Referer: https://evil.example/x\r\n"},
+        {"no metadata, a Referer only starting like ours", false,
+         "Referer: " + origin() + ".evil.example/\r\n"},
+        {"no metadata, another site's Origin", false, "Origin: https://evil.example\r\n"},
+        {"no metadata, another site's Origin and our Referer", false,
+         "Origin: https://evil.example\r\nReferer: " + origin() + "/\r\n"},
+        {"no headers at all", false, ""},
+    };
+    // Another site's search form, its link into the catalogue, the page.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reader.setFetchSite(c.fetchMetadata ? "same-origin" : "");
+        for (const char* address : {"/suche?begriff=test", "/titel/10?katalog=1", "/"}) {
+            HttpAnswer answer = reader.request("GET", address, {}, {}, c.headers);
+            EXPECT_EQ(answer.status, 200) << address;
+            EXPECT_NE(answer.body.find("Weiter zum Katalog"), std::string::npos) << address;
+        }
     }
+    reader.setFetchSite("same-origin");
     reader.loadPage();
     EXPECT_NE(reader.html().find("btnSave"), std::string::npos)
         << "the reader data page is still open";
+
+    // Without metadata our own Referer (an older browser) opens the search.
+    reader.setFetchSite("");
+    HttpAnswer own =
+        reader.request("GET", "/suche?begriff=test", {}, {}, "Referer: " + origin() + "/\r\n");
+    EXPECT_EQ(own.status, 303);
+    reader.setFetchSite("same-origin");
+    reader.loadPage();
+    EXPECT_EQ(reader.html().find("btnSave"), std::string::npos) << "the catalogue page again";
+
+    // A visitor without a session is served directly.
+    HttpVisitor newcomer(product.port());
+    newcomer.setFetchSite("");
+    EXPECT_EQ(newcomer.request("GET", "/suche?begriff=test").status, 303);
+}
+
+// The origins of the absolute addresses in a text, but for XML namespaces
+// and the schema.org vocabulary.
+std::set<std::string> absoluteOrigins(const std::string& text) {
+    static const std::set<std::string> vocabularies = {"http://www.sitemaps.org", "http://a9.com",
+                                                       "https://schema.org", "http://www.w3.org"};
+    std::set<std::string> origins;
+    for (auto at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
+        std::size_t start = text.find_last_not_of("abcdefghijklmnopqrstuvwxyz", at - 1) + 1;
+        std::size_t end = text.find_first_of("/\"'<> \n?#", at + 3);
+        std::string origin = text.substr(start, end - start);
+        if (!vocabularies.contains(origin)) origins.insert(origin);
+    }
+    return origins;
+}
+
+// Every public answer under hostile Hosts, with and without a public
+// address: the Host never reaches an address; with the setting every
+// absolute address is its origin, without it the sitemap is missing and
+// the title page has no canonical address.
+TEST(PublicAddressHosts, AbsoluteAddressesComeOnlyFromTheSetting) {
+    const std::string kPublic = "https://katalog.example";
+    for (bool configured : {false, true}) {
+        SCOPED_TRACE(configured ? "PublicAddress set" : "no PublicAddress");
+        testsupport::TempFolder folder;
+        ProductInstance product(
+            {.networkSettings =
+                 configured ? "PublicAddress=" + kPublic + "/\r\nHostNames=katalog.example\r\n"
+                            : "",
+             .catalogue = preparedCatalogue(folder)});
+        ASSERT_TRUE(product.serving()) << product.output();
+        const std::string port = std::to_string(product.port());
+        for (const std::string& host : std::vector<std::string>{
+                 "127.0.0.1:" + port, "katalog.example", "localhost", "evil.localhost",
+                 "[::ffff:127.0.0.1]", "127.0.0.1.", "katalog.example:99999", "evil.example"}) {
+            HttpVisitor crawler(product.port());
+            crawler.setHost(host);
+            for (const char* target :
+                 {"/titel/10", "/robots.txt", "/sitemap.xml", "/opensearch.xml"}) {
+                SCOPED_TRACE(host + " " + target);
+                HttpAnswer answer = crawler.request("GET", target);
+                std::set<std::string> origins = absoluteOrigins(answer.body);
+                if (configured) {
+                    for (const std::string& origin : origins) EXPECT_EQ(origin, kPublic);
+                } else {
+                    EXPECT_TRUE(origins.empty()) << *origins.begin();
+                }
+                EXPECT_EQ(answer.body.find("localhost"), std::string::npos);
+                EXPECT_EQ(answer.body.find("evil"), std::string::npos);
+                EXPECT_EQ(answer.body.find("127.0.0.1"), std::string::npos);
+                if (answer.status == 421) continue;
+                EXPECT_EQ(answer.status,
+                          std::string(target) == "/sitemap.xml" && !configured ? 404 : 200);
+            }
+        }
+
+        HttpVisitor crawler(product.port());
+        crawler.setHost("katalog.example");
+        HttpAnswer page = crawler.request("GET", "/titel/10");
+        HttpAnswer robots = crawler.request("GET", "/robots.txt");
+        HttpAnswer search = crawler.request("GET", "/opensearch.xml");
+        EXPECT_TRUE(validXml(search.body)) << search.body;
+        const std::string canonical = "<link rel=\"canonical\" href=\"" + kPublic + "/titel/10\">";
+        const std::string ogUrl = "property=\"og:url\" content=\"" + kPublic + "/titel/10\"";
+        const std::string sitemapLine = "Sitemap: " + kPublic + "/sitemap.xml\n";
+        if (configured) {
+            EXPECT_NE(page.body.find(canonical), std::string::npos) << page.body;
+            EXPECT_NE(page.body.find(ogUrl), std::string::npos);
+            EXPECT_NE(page.body.find("\"url\":\"" + kPublic + "/titel/10\""), std::string::npos);
+            EXPECT_NE(page.body.find("content=\"" + kPublic + "/umschlag/10\""), std::string::npos);
+            EXPECT_NE(robots.body.find(sitemapLine), std::string::npos);
+            EXPECT_NE(search.body.find("template=\"" + kPublic + "/suche?begriff={searchTerms}\""),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(page.body.find("canonical"), std::string::npos);
+            EXPECT_EQ(page.body.find("og:url"), std::string::npos);
+            EXPECT_NE(page.body.find("content=\"/umschlag/10\""), std::string::npos);
+            EXPECT_EQ(robots.body.find("Sitemap:"), std::string::npos);
+            EXPECT_NE(search.body.find("template=\"/suche?begriff={searchTerms}\""),
+                      std::string::npos);
+            EXPECT_NE(testsupport::readFile(product.debugLog())
+                          .find("/sitemap.xml: no sitemap without an absolute address: "
+                                "[Network] PublicAddress is not set"),
+                      std::string::npos);
+        }
+    }
+}
+
+// A wrong public address is reported in German and leaves the catalogue
+// without absolute addresses.
+TEST(PublicAddressHosts, AWrongSettingIsReportedAndIgnored) {
+    ProductInstance product({.networkSettings = "PublicAddress=katalog.example:99999\r\n"});
+    ASSERT_TRUE(product.serving()) << product.output();
+    HttpVisitor crawler(product.port());
+    EXPECT_EQ(crawler.request("GET", "/sitemap.xml").status, 404);
+    std::string log = testsupport::frameworkLogText(product.frameworkLog());
+    EXPECT_NE(log.find("[Network] PublicAddress: 'katalog.example:99999' ist keine "
+                       "g\u00fcltige Adresse (etwa https://katalog.example)"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(PublicAddresses, RobotsSitemapAndOpenSearch) {
@@ -192,15 +332,28 @@ TEST_F(PublicAddresses, RobotsSitemapAndOpenSearch) {
     ASSERT_EQ(robots.status, 200);
     EXPECT_NE(robots.body.find("Allow: /titel/\n"), std::string::npos);
     EXPECT_NE(robots.body.find("Disallow: /\n"), std::string::npos);
-    EXPECT_NE(robots.body.find("Sitemap: " + origin() + "/sitemap.xml\n"), std::string::npos);
 
+    HttpVisitor visitor(product.port());
+    visitor.loadPage();
+    EXPECT_NE(
+        visitor.html().find("<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
+                            "href=\"/opensearch.xml\""),
+        std::string::npos);
+}
+
+TEST(PublicAddressSitemap, EveryTitleOnceUnderThePublicAddress) {
+    testsupport::TempFolder folder;
+    ProductInstance product({.networkSettings = "PublicAddress=http://katalog.example:8080\r\n",
+                             .catalogue = preparedCatalogue(folder)});
+    ASSERT_TRUE(product.serving()) << product.output();
+    HttpVisitor crawler(product.port());
     HttpAnswer sitemap = crawler.request("GET", "/sitemap.xml");
     ASSERT_EQ(sitemap.status, 200);
     EXPECT_TRUE(validXml(sitemap.body)) << sitemap.body.substr(0, 500);
     EXPECT_NE(sitemap.body.find("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"),
               std::string::npos);
     std::set<int> listed;
-    std::string loc = "<loc>" + origin() + "/titel/";
+    std::string loc = "<loc>http://katalog.example:8080/titel/";
     int entries = 0;
     for (auto at = sitemap.body.find(loc); at != std::string::npos;
          at = sitemap.body.find(loc, at + 1), ++entries)
@@ -209,20 +362,6 @@ TEST_F(PublicAddresses, RobotsSitemapAndOpenSearch) {
     EXPECT_EQ(entries, titles);
     EXPECT_EQ(static_cast<int>(listed.size()), titles) << "every title exactly once";
     EXPECT_EQ(crawler.request("GET", "/sitemap-1.xml").status, 404) << "one file only";
-
-    HttpAnswer search = crawler.request("GET", "/opensearch.xml");
-    ASSERT_EQ(search.status, 200);
-    EXPECT_TRUE(validXml(search.body)) << search.body;
-    EXPECT_NE(search.body.find("<ShortName>Tamrix WEB-OPAC</ShortName>"), std::string::npos);
-    EXPECT_NE(search.body.find("template=\"" + origin() + "/suche?begriff={searchTerms}\""),
-              std::string::npos);
-
-    HttpVisitor visitor(product.port());
-    visitor.loadPage();
-    EXPECT_NE(
-        visitor.html().find("<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
-                            "href=\"/opensearch.xml\""),
-        std::string::npos);
 }
 
 TEST_F(PublicAddresses, SearchAddressRunsTheTitleSearchWithTheTermBound) {
@@ -258,8 +397,9 @@ namespace {
 TEST(PublicAddressesThroughTheServer, TitlePageCoverAndSitemap) {
     if (!localServerAnswers()) GTEST_SKIP() << "no Firebird server on localhost";
     testsupport::TempFolder folder;
-    ProductInstance product(
-        {.database = DatabasePath::LocalServer, .catalogue = preparedCatalogue(folder)});
+    ProductInstance product({.networkSettings = "PublicAddress=https://katalog.example\r\n",
+                             .database = DatabasePath::LocalServer,
+                             .catalogue = preparedCatalogue(folder)});
     ASSERT_TRUE(product.serving()) << product.output();
     HttpVisitor crawler(product.port());
     HttpAnswer page = crawler.request("GET", "/titel/10");

@@ -81,7 +81,8 @@ class InProcessBrowser {
     const std::string& cookie() const { return cookie_; }
     std::string sessionId() const { return cookie_.empty() ? std::string() : cookie_.substr(4); }
     std::string origin;
-    std::string fetchSite;
+    // As a browser marks the requests of our own pages.
+    std::string fetchSite = "same-origin";
     std::string peer = "127.0.0.1";
 
   private:

@@ -15,6 +15,7 @@ struct HttpRequest {
     std::string contentType;
     std::string origin;
     std::string fetchSite;  // Sec-Fetch-Site
+    std::string referer;
     std::string acceptEncoding;
     std::string ifNoneMatch;  // the validators of the copy the browser holds
     std::string body;

@@ -46,6 +46,7 @@ HttpRequest toRequest(http::request<http::string_body>&& message, std::string pe
     request.contentType = std::string(message[http::field::content_type]);
     request.origin = std::string(message[http::field::origin]);
     request.fetchSite = std::string(message["Sec-Fetch-Site"]);
+    request.referer = std::string(message[http::field::referer]);
     request.acceptEncoding = std::string(message[http::field::accept_encoding]);
     request.ifNoneMatch = std::string(message[http::field::if_none_match]);
     auto [first, last] = message.equal_range("X-Forwarded-For");

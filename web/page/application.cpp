@@ -149,7 +149,7 @@ bool queryNames(std::string_view target, std::string_view key) noexcept {
 bool Application::keptForSession(const HttpRequest& request, const PublicRoute& route) {
     if (route.openInSession.empty() || request.method != "GET") return false;
     if (queryNames(request.target, route.openInSession)) return true;
-    return request.fetchSite != "cross-site" && findSession(request) != nullptr;
+    return fromOwnOrigin(request) && findSession(request) != nullptr;
 }
 
 std::shared_ptr<Session> Application::sessionNamedBy(const HttpRequest& received) const {
@@ -167,7 +167,7 @@ bool Application::servesPublicly(const HttpRequest& request, bool withSession) c
     if (!route) return false;
     if (route->openInSession.empty() || request.method != "GET") return true;
     if (queryNames(target, route->openInSession)) return false;
-    return request.fetchSite == "cross-site" || !withSession;
+    return !fromOwnOrigin(request) || !withSession;
 }
 
 void Application::addPlainRoute(std::string path, PlainRoute answer) {
@@ -270,7 +270,7 @@ std::shared_ptr<Session> Application::findSession(const HttpRequest& request) {
 }
 
 bool Application::sentByOtherSite(const HttpRequest& request) {
-    return request.fetchSite == "cross-site" && findSession(request) != nullptr;
+    return !fromOwnOrigin(request) && findSession(request) != nullptr;
 }
 
 void Application::enter(Session& session, const HttpRequest& request) {

@@ -108,8 +108,8 @@ class Application {
                                 std::string_view rest);
 
     std::shared_ptr<Session> findSession(const HttpRequest& request);
-    // Another site sent the visitor here (Sec-Fetch-Site) while the visitor
-    // has a session: the request must not change it.
+    // The request does not come from our own pages (fromOwnOrigin) while
+    // the visitor has a session: it must not change it.
     bool sentByOtherSite(const HttpRequest& request);
     // A session for a request: the one found or started (started tells
     // which), or none and the answer to give instead.

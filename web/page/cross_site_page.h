@@ -13,4 +13,12 @@ namespace web {
 // with what was typed into it, or make the next click stale).
 HttpResponse crossSitePage(std::string_view target);
 
+// Whether a request that would change a session comes from one of our own
+// pages. Sec-Fetch-Site decides when the browser sends it: "same-origin",
+// or "none" for a typed address or a bookmark; "same-site" is another site
+// too, as a neighbouring subdomain may belong to anyone. Without it the
+// Origin, or else the Referer, must name the request's own origin (its
+// scheme and Host); a request with none of the three is not ours.
+bool fromOwnOrigin(const HttpRequest& request);
+
 }  // namespace web
