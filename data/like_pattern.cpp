@@ -62,6 +62,19 @@ LikePattern::LikePattern(std::string_view pattern) : text_(pattern) {
                   pieces_.front().find('_') == std::string::npos;
 }
 
+std::vector<std::string_view> LikePattern::literalRuns() const {
+    std::vector<std::string_view> runs;
+    for (std::string_view piece : pieces_) {
+        for (;;) {
+            std::size_t blank = piece.find('_');
+            if (blank != 0 && !piece.empty()) runs.push_back(piece.substr(0, blank));
+            if (blank == std::string_view::npos) break;
+            piece.remove_prefix(blank + 1);
+        }
+    }
+    return runs;
+}
+
 bool LikePattern::matches(std::string_view text) const {
     if (!leadingPercent_ && !trailingPercent_ && pieces_.size() == 1) {
         std::size_t end = 0;

@@ -7,6 +7,7 @@
 namespace pages {
 
 namespace {
+constexpr std::chrono::seconds kLongestWaitForIndex{20};
 std::atomic<data::CatalogueIndex*> currentIndex{nullptr};
 std::atomic<std::uint64_t> localWrites{0};
 }
@@ -18,6 +19,13 @@ void useCatalogueIndex(data::CatalogueIndex* index) {
 std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot() {
     data::CatalogueIndex* index = currentIndex;
     return index ? index->snapshot() : nullptr;
+}
+
+std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshotForSearch() {
+    data::CatalogueIndex* index = currentIndex;
+    if (!index) return nullptr;
+    index->loadNow();
+    return index->snapshotWithin(kLongestWaitForIndex);
 }
 
 void sessionAttached() {
