@@ -11,6 +11,7 @@ namespace data {
 namespace {
 
 constexpr std::size_t kCachedLists = 64;
+constexpr std::size_t kCachedMatches = 8;
 
 // FNV-1a: short keys, no need for more.
 std::uint32_t fnv1a(std::string_view text) {
@@ -23,8 +24,8 @@ std::uint32_t fnv1a(std::string_view text) {
 }
 
 // Rows in ascending order with a second ascending list merged in.
-std::vector<std::int32_t> united(std::vector<std::int32_t> rows, std::vector<std::int32_t> more) {
-    if (more.empty()) return rows;
+std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows, std::vector<std::int32_t> more) {
+    if (more.empty()) return rows;  // a copy: rows may be a kept list
     std::vector<std::int32_t> all;
     all.reserve(rows.size() + more.size());
     std::set_union(rows.begin(), rows.end(), more.begin(), more.end(), std::back_inserter(all));
@@ -38,7 +39,8 @@ std::uint32_t codeHash(std::string_view code) {
 }
 
 CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
-                                     const SortOrders& orders) {
+                                     const SortOrders& orders)
+    : lists_(kCachedLists), matches_(kCachedMatches) {
     const std::size_t n = records.size();
     ids_.reserve(n);
     titleStart_.reserve(n + 1);
@@ -246,11 +248,16 @@ std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> r
     if (rows.size() == ids_.size()) {
         rows = order_[c];
     } else if (rows.size() * 4 > ids_.size()) {
-        std::vector<bool> wanted(ids_.size());
-        for (std::int32_t row : rows) wanted[static_cast<std::size_t>(row)] = true;
+        std::vector<std::uint64_t> wanted((ids_.size() + 63) / 64);
+        for (std::int32_t row : rows) {
+            auto r = static_cast<std::size_t>(row);
+            wanted[r / 64] |= std::uint64_t{1} << (r % 64);
+        }
         rows.clear();
-        for (std::int32_t row : order_[c])
-            if (wanted[static_cast<std::size_t>(row)]) rows.push_back(row);
+        for (std::int32_t row : order_[c]) {
+            auto r = static_cast<std::size_t>(row);
+            if (wanted[r / 64] >> (r % 64) & 1) rows.push_back(row);
+        }
     } else if (rows.size() * 256 < ids_.size()) {
         std::sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
             return position[static_cast<std::size_t>(a)] < position[static_cast<std::size_t>(b)];
@@ -281,24 +288,19 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::find(
     key += static_cast<char>('0' + static_cast<int>(column));
     key += descending ? 'D' : 'A';
     if (code) key += "=" + *code;
-    {
-        std::lock_guard guard(cacheMutex_);
-        if (auto it = cache_.find(key); it != cache_.end()) {
-            it->second.lastUse = ++uses_;
-            return it->second.ids;
-        }
+    if (ListCache::List ids = lists_.find(key)) return ids;
+    // A sort of the list just shown needs no new search: the matches of the
+    // last few patterns are kept, unordered.
+    ListCache::List matches = matches_.find(titlePattern.text());
+    if (!matches) {
+        matches = std::make_shared<const std::vector<std::int32_t>>(titleMatches(titlePattern));
+        matches_.keep(titlePattern.text(), matches);
     }
-    std::vector<std::int32_t> rows = titleMatches(titlePattern);
-    if (code) rows = united(std::move(rows), codeMatches(*code));
-    auto ids = std::make_shared<const std::vector<std::int32_t>>(ordered(std::move(rows), column, descending));
-    std::lock_guard guard(cacheMutex_);
-    if (cache_.size() >= kCachedLists && !cache_.contains(key)) {
-        auto oldest = std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
-            return a.second.lastUse < b.second.lastUse;
-        });
-        cache_.erase(oldest);
-    }
-    cache_[std::move(key)] = {ids, ++uses_};
+    std::vector<std::int32_t> rows =
+        code ? united(*matches, codeMatches(*code)) : std::vector<std::int32_t>(*matches);
+    auto ids = std::make_shared<const std::vector<std::int32_t>>(
+        ordered(std::move(rows), column, descending));
+    lists_.keep(std::move(key), ids);
     return ids;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/catalogue_sort.h"
+#include "data/list_cache.h"
 #include "data/trigram_postings.h"
 
 namespace data {
@@ -95,13 +96,8 @@ class CatalogueSnapshot {
     std::array<std::vector<std::int32_t>, kSortColumnCount> position_;  // row -> place
     std::vector<std::array<std::uint32_t, kSortColumnCount>> sortHashes_;
 
-    struct CachedList {
-        std::shared_ptr<const std::vector<std::int32_t>> ids;
-        std::uint64_t lastUse = 0;
-    };
-    mutable std::mutex cacheMutex_;
-    mutable std::map<std::string, CachedList> cache_;
-    mutable std::uint64_t uses_ = 0;
+    ListCache lists_;    // ordered ids by pattern, code, column and direction
+    ListCache matches_;  // the rows whose title matches, by pattern
 };
 
 // A hash of a code for the index: equal under the database's padded
