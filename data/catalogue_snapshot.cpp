@@ -179,13 +179,18 @@ std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pat
                      : pattern.matches(title(row));
     };
     std::vector<std::string_view> runs = pattern.literalRuns();
-    if (std::optional<std::vector<std::int32_t>> candidates = titleTrigrams_.candidates(runs)) {
+    // Beyond about one title in eight, the lists of a large catalogue cost
+    // more to walk than one pass over all titles (a search for the whole
+    // run at a time); on a small one both are quick.
+    std::size_t mostCandidates = std::max<std::size_t>(ids_.size() / 8, 4096);
+    if (std::optional<std::vector<std::int32_t>> candidates =
+            titleTrigrams_.candidates(runs, mostCandidates)) {
         // A NULL title holds no trigram, so none is a candidate.
         for (std::int32_t row : *candidates)
             if (check(static_cast<std::size_t>(row))) rows.push_back(row);
         return rows;
     }
-    // No run of three bytes: a pass over all titles for the longest run.
+    // A pass over all titles for the longest run.
     std::string_view longest;
     for (std::string_view run : runs)
         if (run.size() > longest.size()) longest = run;

@@ -99,7 +99,7 @@ std::pair<const std::int32_t*, const std::int32_t*> TrigramPostings::postings(
 }
 
 std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
-    const std::vector<std::string_view>& literalRuns) const {
+    const std::vector<std::string_view>& literalRuns, std::size_t mostRows) const {
     std::vector<std::uint32_t> keys;
     std::vector<std::uint32_t> runKeys;
     for (std::string_view run : literalRuns) {
@@ -119,6 +119,8 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
     std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) {
         return a.second - a.first < b.second - b.first;
     });
+    if (static_cast<std::size_t>(lists.front().second - lists.front().first) > mostRows)
+        return std::nullopt;
     // The shortest list, narrowed by the others while that still pays:
     // checking a few candidates costs less than walking long lists.
     std::vector<std::int32_t> candidates(lists.front().first, lists.front().second);

@@ -25,10 +25,10 @@ class TrigramPostings {
 
     // The rows (ascending) that hold every run of three bytes of every
     // literal run: all rows that can hold all of them, and some more. None
-    // when no run is three bytes long: then only a pass over all rows can
-    // tell.
+    // when no run is three bytes long, or when even the rarest of them is
+    // held by more than mostRows rows: then a pass over all rows costs less.
     std::optional<std::vector<std::int32_t>> candidates(
-        const std::vector<std::string_view>& literalRuns) const;
+        const std::vector<std::string_view>& literalRuns, std::size_t mostRows) const;
 
     std::size_t memoryUsage() const;
 

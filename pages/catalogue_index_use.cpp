@@ -7,7 +7,11 @@
 namespace pages {
 
 namespace {
-constexpr std::chrono::seconds kLongestWaitForIndex{20};
+// The load takes 10–40 s on a busy machine at 1,000,000 titles, where the
+// database's own search runs into its statement limit.
+constexpr std::chrono::seconds kLongestWaitForIndex{60};
+constexpr int kMostWaitingSearches = 8;  // of the server's 12 workers
+std::atomic<int> waitingSearches{0};
 std::atomic<data::CatalogueIndex*> currentIndex{nullptr};
 std::atomic<std::uint64_t> localWrites{0};
 }
@@ -24,8 +28,18 @@ std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot() {
 std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshotForSearch() {
     data::CatalogueIndex* index = currentIndex;
     if (!index) return nullptr;
+    if (auto snapshot = index->snapshot()) return snapshot;
     index->loadNow();
-    return index->snapshotWithin(kLongestWaitForIndex);
+    // Each waiting search holds one of the server's workers: a few more
+    // than the most that may wait go to the database, so that the workers
+    // left serve every other click.
+    if (++waitingSearches > kMostWaitingSearches) {
+        --waitingSearches;
+        return nullptr;
+    }
+    auto snapshot = index->snapshotWithin(kLongestWaitForIndex);
+    --waitingSearches;
+    return snapshot;
 }
 
 void sessionAttached() {
