@@ -104,7 +104,8 @@ void variedSearches(const data::CatalogueSnapshot& snapshot, const std::vector<s
     }
     printFigure(name + " (" + std::to_string(terms.size()) + " different, uncached)", searches,
                 rows / std::max<std::size_t>(1, terms.size()));
-    printFigure("sort by author after " + name, sorts, rows / std::max<std::size_t>(1, terms.size()));
+    printFigure("sort by author after " + name, sorts,
+                rows / std::max<std::size_t>(1, terms.size()));
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ CatalogueReader::OrderKinds CatalogueReader::orderKinds(db::Transaction& transac
         std::vector<SourceColumn> sources = sortSources(static_cast<SortColumn>(c));
         std::optional<SortValues::Kind> kind;
         for (std::size_t s = 0; s < sources.size(); ++s) {
-            auto it = kinds.find(std::string(sources[s].table) + "." + std::string(sources[s].field));
+            auto it =
+                kinds.find(std::string(sources[s].table) + "." + std::string(sources[s].field));
             std::optional<SortValues::Kind> source = it == kinds.end() ? std::nullopt : it->second;
             // A value made of several columns is a text made of texts.
             if (!source || (sources.size() > 1 && source != SortValues::Kind::Text)) {

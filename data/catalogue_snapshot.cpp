@@ -24,7 +24,8 @@ std::uint32_t fnv1a(std::string_view text) {
 }
 
 // Rows in ascending order with a second ascending list merged in.
-std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows, std::vector<std::int32_t> more) {
+std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows,
+                                 std::vector<std::int32_t> more) {
     if (more.empty()) return rows;  // a copy: rows may be a kept list
     std::vector<std::int32_t> all;
     all.reserve(rows.size() + more.size());
@@ -201,11 +202,13 @@ std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pat
         return rows;
     }
     // A hit of a plain infix is a match.
-    return scanTitles(longest, [&](std::size_t row) { return plain || pattern.matches(title(row)); });
+    return scanTitles(longest,
+                      [&](std::size_t row) { return plain || pattern.matches(title(row)); });
 }
 
 template <class Check>
-std::vector<std::int32_t> CatalogueSnapshot::scanTitles(std::string_view needle, Check check) const {
+std::vector<std::int32_t> CatalogueSnapshot::scanTitles(std::string_view needle,
+                                                        Check check) const {
     // The NUL after each title keeps a hit within one title.
     std::vector<std::int32_t> rows;
     const char* begin = titles_.data();

@@ -17,9 +17,9 @@ void ListCache::keep(std::string key, List list) const {
     if (entries_.size() >= capacity_ && !entries_.contains(key)) {
         // A scan of at most a few dozen entries: cheaper than the search
         // whose list comes in.
-        auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-            return a.second.lastUse < b.second.lastUse;
-        });
+        auto oldest = std::min_element(
+            entries_.begin(), entries_.end(),
+            [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
         entries_.erase(oldest);
     }
     entries_[std::move(key)] = {std::move(list), ++uses_};

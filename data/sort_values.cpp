@@ -70,8 +70,10 @@ std::vector<std::int32_t> SortValues::textOrder() const {
     }
     std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        std::string_view x(texts_.data() + starts_[a.index], starts_[a.index + 1] - starts_[a.index]);
-        std::string_view y(texts_.data() + starts_[b.index], starts_[b.index + 1] - starts_[b.index]);
+        std::string_view x(texts_.data() + starts_[a.index],
+                           starts_[a.index + 1] - starts_[a.index]);
+        std::string_view y(texts_.data() + starts_[b.index],
+                           starts_[b.index + 1] - starts_[b.index]);
         if (int c = comparePadded(x, y)) return c < 0;
         return ids_[a.index] < ids_[b.index];
     });

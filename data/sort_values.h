@@ -34,10 +34,10 @@ class SortValues {
 
     Kind kind_;
     std::vector<std::int32_t> nullIds_;
-    std::vector<std::int32_t> ids_;       // of the non-NULL values, as added
-    std::vector<std::int64_t> numbers_;   // Number: the value of ids_[i]
-    std::string texts_;                   // Text: the values one after another
-    std::vector<std::uint32_t> starts_;   // where value i begins; one more at the end
+    std::vector<std::int32_t> ids_;      // of the non-NULL values, as added
+    std::vector<std::int64_t> numbers_;  // Number: the value of ids_[i]
+    std::string texts_;                  // Text: the values one after another
+    std::vector<std::uint32_t> starts_;  // where value i begins; one more at the end
 };
 
 // Firebird's comparison of two texts of a binary collation: -1, 0 or 1.

@@ -63,6 +63,9 @@ TrigramPostings::TrigramPostings(std::size_t rows,
             rows_.push_back(row);
             ++starts_.back();
         }
+        keys_.shrink_to_fit();
+        starts_.shrink_to_fit();
+        rows_.shrink_to_fit();
         return;
     }
     // Many: two passes, one to count each run's rows, one to place them.
@@ -116,9 +119,8 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
         if (list.first == list.second) return std::vector<std::int32_t>();
         lists.push_back(list);
     }
-    std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) {
-        return a.second - a.first < b.second - b.first;
-    });
+    std::sort(lists.begin(), lists.end(),
+              [](const auto& a, const auto& b) { return a.second - a.first < b.second - b.first; });
     if (static_cast<std::size_t>(lists.front().second - lists.front().first) > mostRows)
         return std::nullopt;
     // The shortest list, narrowed by the others while that still pays:
