@@ -30,8 +30,8 @@ std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshotForSearch() {
     if (!index) return nullptr;
     if (auto snapshot = index->snapshot()) return snapshot;
     index->loadNow();
-    // Each waiting search holds one of the server's workers: a few more
-    // than the most that may wait go to the database, so that the workers
+    // Each waiting search holds one of the server's workers: searches
+    // beyond the most that may wait go to the database, so that the workers
     // left serve every other click.
     if (++waitingSearches > kMostWaitingSearches) {
         --waitingSearches;
