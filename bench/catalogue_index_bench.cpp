@@ -1,13 +1,22 @@
 // The catalogue index on a catalogue file (embedded engine): how long it
 // takes to load, what it holds, and how long a search or a sort over all
 // titles takes when answered from it, median and 99th percentile of
-// repeated runs. Prints one JSON line per figure.
+// repeated runs; then searches of many different terms taken from the
+// titles (1 to 3 words, each searched once, so the list cache never
+// answers), the same with a character left open ("_"), and a sort of each
+// of their lists by another column. Prints one JSON line per figure.
 //
 //   catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]
+//                         [--varied N] [--terms-out FILE]
+//
+// --terms-out writes the varied terms, one a line, for the load client.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,16 +44,84 @@ void printFigure(const std::string& name, std::vector<double> times, std::size_t
                 name.c_str(), rows, median, p99);
 }
 
+// Different terms of 1 to 3 words from titles picked at random (the
+// titles as the index keeps them, upper-cased; the search upper-cases the
+// term anyway).
+std::vector<std::string> termsFromTitles(const data::CatalogueSnapshot& snapshot,
+                                         std::size_t count) {
+    std::vector<data::CatalogueRecord> records = snapshot.records();
+    std::mt19937 random(5);
+    std::set<std::string> seen;
+    std::vector<std::string> terms;
+    for (std::size_t tries = 0; terms.size() < count && tries < 50 * count; ++tries) {
+        const auto& title = records[random() % records.size()].upperTitle;
+        if (!title) continue;
+        std::vector<std::string> words;
+        std::size_t from = 0;
+        while (from < title->size()) {
+            std::size_t blank = title->find(' ', from);
+            if (blank == std::string::npos) blank = title->size();
+            if (blank > from) words.push_back(title->substr(from, blank - from));
+            from = blank + 1;
+        }
+        if (words.empty()) continue;
+        std::size_t length = 1 + random() % 3;
+        std::size_t first = random() % words.size();
+        std::string term;
+        for (std::size_t w = first; w < std::min(words.size(), first + length); ++w)
+            term += (term.empty() ? "" : " ") + words[w];
+        if (term.size() >= 3 && seen.insert(term).second) terms.push_back(term);
+    }
+    return terms;
+}
+
+// The term with one ASCII letter in its middle left open.
+std::string withOpenCharacter(std::string term) {
+    for (std::size_t i = term.size() / 2; i < term.size(); ++i) {
+        if (static_cast<unsigned char>(term[i]) < 0x80 && term[i] != ' ') {
+            term[i] = '_';
+            break;
+        }
+    }
+    return term;
+}
+
+// Each term searched once (first page of a search: the ordered list), and
+// then its list sorted by another column, as a click on a column title does.
+void variedSearches(const data::CatalogueSnapshot& snapshot, const std::vector<std::string>& terms,
+                    const std::string& name) {
+    std::vector<double> searches;
+    std::vector<double> sorts;
+    std::size_t rows = 0;
+    for (const std::string& term : terms) {
+        data::LikePattern pattern("%" + common::upperCase(term) + "%");
+        auto start = Clock::now();
+        rows += snapshot.find(pattern, &term, data::SortColumn::Title, false)->size();
+        searches.push_back(millisecondsSince(start));
+        start = Clock::now();
+        snapshot.find(pattern, nullptr, data::SortColumn::AuthorName, true);
+        sorts.push_back(millisecondsSince(start));
+    }
+    printFigure(name + " (" + std::to_string(terms.size()) + " different, uncached)", searches,
+                rows / std::max<std::size_t>(1, terms.size()));
+    printFigure("sort by author after " + name, sorts,
+                rows / std::max<std::size_t>(1, terms.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string catalogue;
     int rounds = 50;
     std::vector<std::string> terms;
+    std::size_t varied = 1000;
+    std::string termsOut;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--catalogue")) catalogue = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--term")) terms.emplace_back(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--varied")) varied = std::stoul(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--terms-out")) termsOut = argv[i + 1];
     }
     if (catalogue.empty()) {
         std::fprintf(stderr, "usage: catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]\n");
@@ -54,6 +131,7 @@ int main(int argc, char** argv) {
 
     data::CatalogueIndexOptions options;
     options.database = {catalogue, "", 0, "TAMRIX", "", 5};
+    options.log = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
     data::CatalogueIndex index(options);
     auto started = Clock::now();
     index.start();
@@ -62,6 +140,18 @@ int main(int argc, char** argv) {
     std::printf("{\"figure\":\"load\",\"titles\":%zu,\"ms\":%.0f,\"bytes\":%zu,\"bytes_per_title\":%.1f}\n",
                 snapshot->size(), millisecondsSince(started), snapshot->memoryUsage(),
                 static_cast<double>(snapshot->memoryUsage()) / static_cast<double>(snapshot->size()));
+
+    std::vector<std::string> variedTerms = termsFromTitles(*snapshot, varied);
+    if (!termsOut.empty()) {
+        std::ofstream out(termsOut);
+        for (const std::string& term : variedTerms) out << term << '\n';
+    }
+    if (!variedTerms.empty()) {
+        variedSearches(*snapshot, variedTerms, "search of varied terms");
+        std::vector<std::string> open;
+        for (const std::string& term : variedTerms) open.push_back(withOpenCharacter(term));
+        variedSearches(*snapshot, open, "search of varied terms with '_'");
+    }
 
     for (const std::string& term : terms) {
         data::LikePattern pattern("%" + common::upperCase(term) + "%");

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <future>
 #include <set>
 
 #include "db/cursor.h"
@@ -34,11 +35,13 @@ void CatalogueIndex::start() {
     {
         std::lock_guard guard(mutex_);
         stop_ = finished_ = false;
+        firstLoading_ = true;
     }
     thread_ = std::thread([this] {
         run();
         std::lock_guard guard(mutex_);
         finished_ = true;
+        firstLoading_ = false;
         wake_.notify_all();
     });
 }
@@ -47,6 +50,7 @@ void CatalogueIndex::stop() {
     {
         std::lock_guard guard(mutex_);
         stop_ = true;
+        firstLoading_ = false;
     }
     wake_.notify_all();
     if (!thread_.joinable()) return;
@@ -78,6 +82,21 @@ void CatalogueIndex::cancel(int how) {
 std::shared_ptr<const CatalogueSnapshot> CatalogueIndex::snapshot() const {
     std::lock_guard guard(mutex_);
     return snapshot_;
+}
+
+std::shared_ptr<const CatalogueSnapshot> CatalogueIndex::snapshotWithin(
+    std::chrono::milliseconds bound) const {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, bound, [this] { return snapshot_ || !firstLoading_; });
+    return snapshot_;
+}
+
+void CatalogueIndex::endFirstLoad() {
+    {
+        std::lock_guard guard(mutex_);
+        firstLoading_ = false;
+    }
+    wake_.notify_all();
 }
 
 void CatalogueIndex::loadNow() {
@@ -126,7 +145,9 @@ void CatalogueIndex::publish(std::shared_ptr<const CatalogueSnapshot> snapshot) 
     {
         std::lock_guard guard(mutex_);
         snapshot_ = std::move(snapshot);
+        firstLoading_ = false;
     }
+    wake_.notify_all();
     ++changes_;
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
@@ -161,6 +182,7 @@ void CatalogueIndex::run() {
         } catch (const std::exception& error) {
             if (stopping()) break;
             log(std::string("Katalogindex: ") + error.what());
+            endFirstLoad();
             {
                 std::lock_guard guard(attachmentMutex_);
                 try {
@@ -188,6 +210,7 @@ bool CatalogueIndex::attach() {
     }
     if (comparesBytewise()) return true;
     log("Katalogindex: aus, die Titelspalten vergleichen nicht Byte für Byte");
+    endFirstLoad();
     std::lock_guard guard(attachmentMutex_);
     attachment_.detach();
     return false;
@@ -221,19 +244,47 @@ void CatalogueIndex::load() {
     WriteCounters before = reader.counters(polling);
     polling.commit();
 
+    // One read of every title with its sort values; the orders are sorted
+    // here where the values compare as the database compares them, and
+    // read from the database only for the other columns.
     db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
-    std::vector<CatalogueRecord> records = reader.records(transaction);
+    orderKinds_ = reader.orderKinds(transaction);
+    CatalogueReader::ValuesByColumn values;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c)
+        if (orderKinds_[c]) values[c].emplace(*orderKinds_[c]);
+    std::vector<CatalogueRecord> records = reader.records(transaction, {}, &values);
     SortOrders orders;
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
-        orders[c] = reader.order(transaction, static_cast<SortColumn>(c));
+        if (!values[c]) orders[c] = reader.order(transaction, static_cast<SortColumn>(c));
     transaction.commit();
+    auto read = std::chrono::steady_clock::now();
+    // The columns in turn on two cores.
+    auto sortEvery = [&](std::size_t first) {
+        for (std::size_t c = first; c < kSortColumnCount; c += 2) {
+            if (!values[c]) continue;
+            orders[c] = values[c]->orderedIds();
+            values[c].reset();
+        }
+    };
+    auto odd = std::async(std::launch::async, sortEvery, 1);
+    sortEvery(0);
+    odd.get();
+    auto sorted = std::chrono::steady_clock::now();
 
     auto snapshot = std::make_shared<const CatalogueSnapshot>(records, orders);
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - started);
+    auto now = std::chrono::steady_clock::now();
+    auto milliseconds = [](auto duration) {
+        return std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    };
+    std::string fromDatabase;  // the columns only the database could order
+    for (std::size_t c = 0; c < kSortColumnCount; ++c)
+        if (!orderKinds_[c]) fromDatabase += " " + sortExpression(static_cast<SortColumn>(c));
+    if (!fromDatabase.empty()) log("Katalogindex: von der Datenbank sortiert:" + fromDatabase);
     log("Katalogindex geladen: " + std::to_string(snapshot->size()) + " Titel, " +
-        std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + std::to_string(took.count()) +
-        " ms");
+        std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + milliseconds(now - started) +
+        " ms (gelesen in " + milliseconds(read - started) + " ms, sortiert in " +
+        milliseconds(sorted - read) + " ms)");
     publish(std::move(snapshot));
     last_ = before;
     ownTransactions_ = 2;
@@ -321,7 +372,7 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
             bool reread = moved[c].size() > kMostPlacedTitles ||
                           (column == SortColumn::AuthorName && authorsPending_);
             if (reread) {
-                orders[c] = reader.order(transaction, column);
+                orders[c] = reader.order(transaction, column, orderKinds_[c]);
                 continue;
             }
             // The order less the titles that left it or moved, then each

@@ -56,6 +56,11 @@ class CatalogueIndex {
 
     // The current picture; none while loading or when the index is off.
     std::shared_ptr<const CatalogueSnapshot> snapshot() const;
+    // The same, but while the first load is under way, waits for it up to
+    // the bound (a search answered once it is ready beats one the database
+    // runs beside the load). None at once when the index is off or its last
+    // load failed.
+    std::shared_ptr<const CatalogueSnapshot> snapshotWithin(std::chrono::milliseconds bound) const;
     // Ends the wait before the first load (see firstLoadDelay).
     void loadNow();
     // Asks for a refresh now, e.g. after this program wrote a title.
@@ -81,6 +86,7 @@ class CatalogueIndex {
     void poll();
     void refresh(const WriteCounters& before);
     void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
+    void endFirstLoad();  // searches wait for it no longer
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
     bool stopping() const;
     void cancel(int how);
@@ -89,11 +95,12 @@ class CatalogueIndex {
     CatalogueIndexOptions options_;
     std::thread thread_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    mutable std::condition_variable wake_;
     bool stop_ = false;
     bool finished_ = false;
     bool refreshAsked_ = false;
     bool loadAsked_ = false;
+    bool firstLoading_ = false;  // from start() until a picture, the end or a failure
     std::uint64_t refreshes_ = 0;
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
 
@@ -101,6 +108,7 @@ class CatalogueIndex {
     // attachmentMutex_ by stop(), to cancel what runs.
     std::mutex attachmentMutex_;
     db::Attachment attachment_;
+    CatalogueReader::OrderKinds orderKinds_;  // how each column is ordered
     WriteCounters last_;
     std::int64_t watermark_ = 0;     // read titles written from here on
     std::int64_t pendingUntil_ = 0;  // writers below this may still commit

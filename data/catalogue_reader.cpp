@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "db/attachment.h"
@@ -89,17 +92,141 @@ void forEachRow(db::Attachment& attachment, db::Transaction& transaction, const 
     }
 }
 
+namespace {
+
+void addValue(SortValues& values, std::int32_t id, const db::RowStore::Cell& cell) {
+    if (cell.isNull)
+        values.addNull(id);
+    else if (values.kind() == SortValues::Kind::Text)
+        values.addText(id, cell.bytes);
+    else
+        values.addNumber(id, cell.number);
+}
+
+std::string trimmed(std::string_view name) {
+    return std::string(name.substr(0, name.find_last_not_of(' ') + 1));
+}
+
+// How a column of this declared type (RDB$FIELD_TYPE and the rest) can be
+// ordered here: texts in UTF8 under its default collation, integers without
+// scale, dates and times.
+std::optional<SortValues::Kind> kindOf(std::int64_t type, std::int64_t scale,
+                                       std::optional<std::int64_t> charSet,
+                                       std::int64_t collation) {
+    constexpr std::int64_t kUtf8 = 4;
+    switch (type) {
+        case 14:  // CHAR
+        case 37:  // VARCHAR
+            if (charSet == kUtf8 && collation == 0) return SortValues::Kind::Text;
+            return std::nullopt;
+        case 7:   // SMALLINT
+        case 8:   // INTEGER
+        case 16:  // BIGINT
+            if (scale == 0) return SortValues::Kind::Number;
+            return std::nullopt;
+        case 12:  // DATE
+        case 13:  // TIME
+            return SortValues::Kind::Number;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+CatalogueReader::OrderKinds CatalogueReader::orderKinds(db::Transaction& transaction) {
+    std::map<std::string, std::optional<SortValues::Kind>> kinds;  // "TABLE.FIELD"
+    forEachRow(attachment_, transaction,
+               "SELECT rf.RDB$RELATION_NAME, rf.RDB$FIELD_NAME, f.RDB$FIELD_TYPE,"
+               " coalesce(f.RDB$FIELD_SCALE, 0), f.RDB$CHARACTER_SET_ID,"
+               " coalesce(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0)"
+               " FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
+               " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+               " WHERE rf.RDB$RELATION_NAME IN ('BOOKS', 'AUTHORS')",
+               {}, stopped_, [&](const ResultRow& row) {
+                   kinds[trimmed(row.cell(0).bytes) + "." + trimmed(row.cell(1).bytes)] =
+                       kindOf(row.cell(2).number, row.cell(3).number, numberOf(row.cell(4)),
+                              row.cell(5).number);
+               });
+    OrderKinds result;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        std::vector<SourceColumn> sources = sortSources(static_cast<SortColumn>(c));
+        std::optional<SortValues::Kind> kind;
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            auto it =
+                kinds.find(std::string(sources[s].table) + "." + std::string(sources[s].field));
+            std::optional<SortValues::Kind> source = it == kinds.end() ? std::nullopt : it->second;
+            // A value made of several columns is a text made of texts.
+            if (!source || (sources.size() > 1 && source != SortValues::Kind::Text)) {
+                kind.reset();
+                break;
+            }
+            kind = source;
+        }
+        result[c] = kind;
+    }
+    return result;
+}
+
+// The author's sort value of every author id, and that of a title without
+// one, each as a cell of its own store: reading the few authors once and
+// joining them here costs a fraction of the join of every title.
+class AuthorValues {
+  public:
+    AuthorValues(db::Attachment& attachment, db::Transaction& transaction,
+                 const CatalogueReader::StopTest& stopped) {
+        std::string value = sortExpression(SortColumn::AuthorName);
+        forEachRow(attachment, transaction, "SELECT " + value + " FROM RDB$DATABASE"
+                   " LEFT OUTER JOIN Authors a ON (1 = 0)", {}, stopped,
+                   [&](const ResultRow& row) { keep(std::nullopt, row); });
+        forEachRow(attachment, transaction, "SELECT a.ID, " + value + " FROM Authors a", {},
+                   stopped, [&](const ResultRow& row) { keep(row.cell(0).number, row); });
+    }
+
+    // The value for a title's author id (none, or one no author has: what
+    // the outer join gives).
+    const db::RowStore::Cell& of(const db::RowStore::Cell& authorId) const {
+        if (authorId.isNull) return none_;
+        auto it = cells_.find(authorId.number);
+        return it == cells_.end() ? none_ : it->second;
+    }
+
+  private:
+    void keep(std::optional<std::int64_t> id, const ResultRow& row) {
+        db::RowStore::Cell cell = row.cell(id ? 1 : 0);
+        texts_.emplace_back(cell.bytes);
+        cell.bytes = texts_.back();
+        if (id)
+            cells_[*id] = cell;
+        else
+            none_ = cell;
+    }
+
+    std::deque<std::string> texts_;  // the cells' bytes, which stay where they are
+    std::unordered_map<std::int64_t, db::RowStore::Cell> cells_;
+    db::RowStore::Cell none_;
+};
+
 std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transaction,
-                                                      std::optional<std::int64_t> since) {
+                                                      std::optional<std::int64_t> since,
+                                                      ValuesByColumn* values) {
+    // A read of all titles takes the authors' values from a table of their
+    // own; a read of the changed ones joins them.
+    std::optional<AuthorValues> authors;
+    if (!since) authors.emplace(attachment_, transaction, stopped_);
     std::string sql = "SELECT b.ID, Upper(b.Title), b.ISBN, b.BARCODE";
-    for (std::size_t c = 0; c < kSortColumnCount; ++c)
-        sql += std::string(", ") + std::string(sortExpression(static_cast<SortColumn>(c)));
-    sql += kFromBooksAndAuthors;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        auto column = static_cast<SortColumn>(c);
+        sql += ", " + (authors && column == SortColumn::AuthorName ? std::string("b.AUTHORID")
+                                                                   : sortExpression(column));
+    }
+    sql += authors ? " FROM books b" : kFromBooksAndAuthors;
     std::vector<db::Value> parameters;
     if (since) {
         sql += " WHERE b.RDB$RECORD_VERSION >= ?";
         parameters.emplace_back(*since);
     }
+    constexpr auto kAuthor = static_cast<std::size_t>(SortColumn::AuthorName);
     std::vector<CatalogueRecord> records;
     forEachRow(attachment_, transaction, sql, parameters, stopped_, [&](const ResultRow& row) {
         CatalogueRecord record;
@@ -107,8 +234,12 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
         record.upperTitle = textOf(row.cell(1));
         record.isbn = textOf(row.cell(2));
         record.barcode = textOf(row.cell(3));
-        for (std::size_t c = 0; c < kSortColumnCount; ++c)
-            record.sortHashes[c] = hashCell(row.cell(4 + c));
+        for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+            db::RowStore::Cell cell = row.cell(4 + c);
+            if (authors && c == kAuthor) cell = authors->of(cell);
+            record.sortHashes[c] = hashCell(cell);
+            if (values && (*values)[c]) addValue(*(*values)[c], record.id, cell);
+        }
         records.push_back(std::move(record));
     });
     std::sort(records.begin(), records.end(),
@@ -116,7 +247,18 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
     return records;
 }
 
-std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, SortColumn column) {
+std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, SortColumn column,
+                                                 std::optional<SortValues::Kind> kind) {
+    if (kind) {
+        SortValues values(*kind);
+        forEachRow(attachment_, transaction,
+                   "SELECT b.ID, " + sortExpression(column) + kFromBooksAndAuthors, {}, stopped_,
+                   [&](const ResultRow& row) {
+                       addValue(values, static_cast<std::int32_t>(row.cell(0).number),
+                                row.cell(1));
+                   });
+        return values.orderedIds();
+    }
     std::string sql = std::string("SELECT b.ID") + kFromBooksAndAuthors + " ORDER BY " +
                       std::string(sortExpression(column)) + ", b.ID";
     std::vector<std::int32_t> ids;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
+#include "data/sort_values.h"
 
 namespace db {
 class Attachment;
@@ -38,12 +39,23 @@ class CatalogueReader {
     CatalogueReader(db::Attachment& attachment, StopTest stopped)
         : attachment_(attachment), stopped_(std::move(stopped)) {}
 
+    // For each sort column, how its values can be ordered here (see
+    // SortValues); none where only the database can order them.
+    using OrderKinds = std::array<std::optional<SortValues::Kind>, kSortColumnCount>;
+    OrderKinds orderKinds(db::Transaction& transaction);
+
     // Every title, or only those written by transactions numbered from
-    // sinceTransaction on; in ascending id order.
+    // sinceTransaction on; in ascending id order. Where values holds a
+    // column's SortValues, the titles' values of that column are added to it.
+    using ValuesByColumn = std::array<std::optional<SortValues>, kSortColumnCount>;
     std::vector<CatalogueRecord> records(db::Transaction& transaction,
-                                         std::optional<std::int64_t> sinceTransaction = {});
-    // The ids of all titles in ascending order of the column, ties by id.
-    std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column);
+                                         std::optional<std::int64_t> sinceTransaction = {},
+                                         ValuesByColumn* values = nullptr);
+    // The ids of all titles in ascending order of the column, ties by id:
+    // with a kind, the values are read unordered and sorted here (many times
+    // faster than the database's sort on a large catalogue).
+    std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column,
+                                    std::optional<SortValues::Kind> kind = {});
     // The ids of all titles, ascending.
     std::vector<std::int32_t> ids(db::Transaction& transaction);
     // Puts each title of moved into its place in order, which holds the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 
 #include "data/like_pattern.h"
 
@@ -10,6 +11,7 @@ namespace data {
 namespace {
 
 constexpr std::size_t kCachedLists = 64;
+constexpr std::size_t kCachedMatches = 8;
 
 // FNV-1a: short keys, no need for more.
 std::uint32_t fnv1a(std::string_view text) {
@@ -22,8 +24,9 @@ std::uint32_t fnv1a(std::string_view text) {
 }
 
 // Rows in ascending order with a second ascending list merged in.
-std::vector<std::int32_t> united(std::vector<std::int32_t> rows, std::vector<std::int32_t> more) {
-    if (more.empty()) return rows;
+std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows,
+                                 std::vector<std::int32_t> more) {
+    if (more.empty()) return rows;  // a copy: rows may be a kept list
     std::vector<std::int32_t> all;
     all.reserve(rows.size() + more.size());
     std::set_union(rows.begin(), rows.end(), more.begin(), more.end(), std::back_inserter(all));
@@ -37,7 +40,8 @@ std::uint32_t codeHash(std::string_view code) {
 }
 
 CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
-                                     const SortOrders& orders) {
+                                     const SortOrders& orders)
+    : lists_(kCachedLists), matches_(kCachedMatches) {
     const std::size_t n = records.size();
     ids_.reserve(n);
     titleStart_.reserve(n + 1);
@@ -63,15 +67,32 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
         sortHashes_.push_back(record.sortHashes);
     }
     titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
+    // The postings take the longest: built on a second core meanwhile.
+    auto trigrams = std::async(std::launch::async, [this, n] {
+        return TrigramPostings(n, [this](std::size_t row) { return title(row); });
+    });
     codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     std::sort(codeIndex_.begin(), codeIndex_.end());
     codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
 
+    // Rows by id: a table where the ids are dense enough, else a search.
+    std::vector<std::int32_t> rowById;
+    if (n > 0 && static_cast<std::size_t>(ids_.back()) < 4 * n && ids_.front() >= 0) {
+        rowById.assign(static_cast<std::size_t>(ids_.back()) + 1, -1);
+        for (std::size_t row = 0; row < n; ++row)
+            rowById[static_cast<std::size_t>(ids_[row])] = static_cast<std::int32_t>(row);
+    }
+    auto rowFor = [&](std::int32_t id) {
+        if (rowById.empty()) return rowOf(id);
+        return id >= 0 && static_cast<std::size_t>(id) < rowById.size()
+                   ? rowById[static_cast<std::size_t>(id)]
+                   : -1;
+    };
     for (std::size_t c = 0; c < kSortColumnCount; ++c) {
         order_[c].reserve(orders[c].size());
         position_[c].assign(n, -1);
         for (std::int32_t id : orders[c]) {
-            std::int32_t row = rowOf(id);
+            std::int32_t row = rowFor(id);
             if (row < 0 || position_[c][static_cast<std::size_t>(row)] >= 0) continue;
             position_[c][static_cast<std::size_t>(row)] = static_cast<std::int32_t>(order_[c].size());
             order_[c].push_back(row);
@@ -84,6 +105,7 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
             order_[c].push_back(static_cast<std::int32_t>(row));
         }
     }
+    titleTrigrams_ = trigrams.get();
 }
 
 std::size_t CatalogueSnapshot::memoryUsage() const {
@@ -91,7 +113,8 @@ std::size_t CatalogueSnapshot::memoryUsage() const {
                         titleStart_.capacity() * sizeof(std::uint32_t) + titleNull_.capacity() / 8 +
                         codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
                         codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
-                        sortHashes_.capacity() * sizeof(sortHashes_[0]);
+                        sortHashes_.capacity() * sizeof(sortHashes_[0]) +
+                        titleTrigrams_.memoryUsage();
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         bytes += (order_[c].capacity() + position_[c].capacity()) * sizeof(std::int32_t);
     return bytes;
@@ -146,37 +169,67 @@ std::vector<std::int32_t> CatalogueSnapshot::orderedIds(SortColumn column) const
 std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pattern) const {
     std::vector<std::int32_t> rows;
     const std::string& infix = pattern.infix();
-    if (pattern.isPlainInfix() && infix.find('\0') == std::string::npos) {
-        if (infix.empty()) {
-            for (std::size_t row = 0; row < ids_.size(); ++row)
-                if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
-            return rows;
-        }
-        // One pass over all titles; the NUL after each title keeps a match
-        // within one title.
-        const char* begin = titles_.data();
-        const char* end = begin + titles_.size();
-        const char* from = begin;
-        std::size_t row = 0;
-        while (from < end) {
-            const void* hit = memmem(from, static_cast<std::size_t>(end - from), infix.data(), infix.size());
-            if (!hit) break;
-            auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - begin);
-            // The hit's row: hits come in order, so search onwards from the
-            // last one, in steps that double, then halve.
-            std::size_t step = 1;
-            while (row + step < ids_.size() && titleStart_[row + step] <= offset) step *= 2;
-            auto next = std::upper_bound(titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
-                                         titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
-                                         offset);
-            row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
+    bool plain = pattern.isPlainInfix();
+    if (plain && infix.empty()) {
+        for (std::size_t row = 0; row < ids_.size(); ++row)
             if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
-            from = begin + titleStart_[row + 1];
-        }
         return rows;
     }
-    for (std::size_t row = 0; row < ids_.size(); ++row)
-        if (!titleNull_[row] && pattern.matches(title(row))) rows.push_back(static_cast<std::int32_t>(row));
+    auto check = [&](std::size_t row) {
+        return plain ? title(row).find(infix) != std::string_view::npos
+                     : pattern.matches(title(row));
+    };
+    std::vector<std::string_view> runs = pattern.literalRuns();
+    // Beyond about one title in eight, the lists of a large catalogue cost
+    // more to walk than one pass over all titles (a search for the whole
+    // run at a time); on a small one both are quick.
+    std::size_t mostCandidates = std::max<std::size_t>(ids_.size() / 8, 4096);
+    if (std::optional<std::vector<std::int32_t>> candidates =
+            titleTrigrams_.candidates(runs, mostCandidates)) {
+        // A NULL title holds no trigram, so none is a candidate.
+        for (std::int32_t row : *candidates)
+            if (check(static_cast<std::size_t>(row))) rows.push_back(row);
+        return rows;
+    }
+    // A pass over all titles for the longest run.
+    std::string_view longest;
+    for (std::string_view run : runs)
+        if (run.size() > longest.size()) longest = run;
+    if (longest.empty() || longest.find('\0') != std::string_view::npos) {
+        for (std::size_t row = 0; row < ids_.size(); ++row)
+            if (!titleNull_[row] && pattern.matches(title(row)))
+                rows.push_back(static_cast<std::int32_t>(row));
+        return rows;
+    }
+    // A hit of a plain infix is a match.
+    return scanTitles(longest,
+                      [&](std::size_t row) { return plain || pattern.matches(title(row)); });
+}
+
+template <class Check>
+std::vector<std::int32_t> CatalogueSnapshot::scanTitles(std::string_view needle,
+                                                        Check check) const {
+    // The NUL after each title keeps a hit within one title.
+    std::vector<std::int32_t> rows;
+    const char* begin = titles_.data();
+    const char* end = begin + titles_.size();
+    const char* from = begin;
+    std::size_t row = 0;
+    while (from < end) {
+        const void* hit = memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size());
+        if (!hit) break;
+        auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - begin);
+        // The hit's row: hits come in order, so search onwards from the
+        // last one, in steps that double, then halve.
+        std::size_t step = 1;
+        while (row + step < ids_.size() && titleStart_[row + step] <= offset) step *= 2;
+        auto next = std::upper_bound(titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
+                                     titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
+                                     offset);
+        row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
+        if (!titleNull_[row] && check(row)) rows.push_back(static_cast<std::int32_t>(row));
+        from = begin + titleStart_[row + 1];
+    }
     return rows;
 }
 
@@ -203,11 +256,16 @@ std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> r
     if (rows.size() == ids_.size()) {
         rows = order_[c];
     } else if (rows.size() * 4 > ids_.size()) {
-        std::vector<bool> wanted(ids_.size());
-        for (std::int32_t row : rows) wanted[static_cast<std::size_t>(row)] = true;
+        std::vector<std::uint64_t> wanted((ids_.size() + 63) / 64);
+        for (std::int32_t row : rows) {
+            auto r = static_cast<std::size_t>(row);
+            wanted[r / 64] |= std::uint64_t{1} << (r % 64);
+        }
         rows.clear();
-        for (std::int32_t row : order_[c])
-            if (wanted[static_cast<std::size_t>(row)]) rows.push_back(row);
+        for (std::int32_t row : order_[c]) {
+            auto r = static_cast<std::size_t>(row);
+            if (wanted[r / 64] >> (r % 64) & 1) rows.push_back(row);
+        }
     } else if (rows.size() * 256 < ids_.size()) {
         std::sort(rows.begin(), rows.end(), [&](std::int32_t a, std::int32_t b) {
             return position[static_cast<std::size_t>(a)] < position[static_cast<std::size_t>(b)];
@@ -238,16 +296,19 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::find(
     key += static_cast<char>('0' + static_cast<int>(column));
     key += descending ? 'D' : 'A';
     if (code) key += "=" + *code;
-    {
-        std::lock_guard guard(cacheMutex_);
-        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (ListCache::List ids = lists_.find(key)) return ids;
+    // A sort of the list just shown needs no new search: the matches of the
+    // last few patterns are kept, unordered.
+    ListCache::List matches = matches_.find(titlePattern.text());
+    if (!matches) {
+        matches = std::make_shared<const std::vector<std::int32_t>>(titleMatches(titlePattern));
+        matches_.keep(titlePattern.text(), matches);
     }
-    std::vector<std::int32_t> rows = titleMatches(titlePattern);
-    if (code) rows = united(std::move(rows), codeMatches(*code));
-    auto ids = std::make_shared<const std::vector<std::int32_t>>(ordered(std::move(rows), column, descending));
-    std::lock_guard guard(cacheMutex_);
-    if (cache_.size() >= kCachedLists) cache_.clear();
-    cache_.emplace(std::move(key), ids);
+    std::vector<std::int32_t> rows =
+        code ? united(*matches, codeMatches(*code)) : std::vector<std::int32_t>(*matches);
+    auto ids = std::make_shared<const std::vector<std::int32_t>>(
+        ordered(std::move(rows), column, descending));
+    lists_.keep(std::move(key), ids);
     return ids;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "data/catalogue_sort.h"
+#include "data/list_cache.h"
+#include "data/trigram_postings.h"
 
 namespace data {
 
@@ -32,8 +34,9 @@ struct CatalogueRecord {
 using SortOrders = std::array<std::vector<std::int32_t>, kSortColumnCount>;
 
 // One immutable picture of the catalogue, read by every session at once:
-// the titles packed into one buffer for substring scans, ISBN and barcode
-// hashed for equality, and for every sort column each title's place in the
+// the titles packed into one buffer, with trigram postings in front of it
+// so that a search checks only the titles that can match; ISBN and barcode
+// hashed for equality; and for every sort column each title's place in the
 // database's order. Answers a title search with the ordered ids.
 class CatalogueSnapshot {
   public:
@@ -49,8 +52,8 @@ class CatalogueSnapshot {
     // (with a code) whose ISBN or barcode equals it, in the order of the
     // column, ascending or descending; ties by ascending id when ascending
     // and by descending id when descending, as "ORDER BY x DESC, b.ID DESC".
-    // The lists of the last searches are kept, so that a search many
-    // visitors make is answered once.
+    // The lists of the last 64 searches are kept (the least recently used
+    // one goes first), so that a search many visitors make is answered once.
     std::shared_ptr<const std::vector<std::int32_t>> find(const LikePattern& titlePattern,
                                                           const std::string* code,
                                                           SortColumn column,
@@ -68,6 +71,10 @@ class CatalogueSnapshot {
     std::string_view isbn(std::size_t row) const;
     std::string_view barcode(std::size_t row) const;
     std::vector<std::int32_t> titleMatches(const LikePattern& pattern) const;
+    // The rows whose title holds the needle and passes the check, by one
+    // pass over all titles.
+    template <class Check>
+    std::vector<std::int32_t> scanTitles(std::string_view needle, Check check) const;
     std::vector<std::int32_t> codeMatches(std::string_view code) const;
     std::vector<std::int32_t> ordered(std::vector<std::int32_t> rows, SortColumn column,
                                       bool descending) const;
@@ -78,6 +85,7 @@ class CatalogueSnapshot {
     std::string titles_;
     std::vector<std::uint32_t> titleStart_;
     std::vector<bool> titleNull_;
+    TrigramPostings titleTrigrams_;
     // ISBN and barcode of each row, one after the other in codes_.
     std::string codes_;
     std::vector<std::uint32_t> codeStart_;  // 2 * row: ISBN, 2 * row + 1: barcode
@@ -88,8 +96,8 @@ class CatalogueSnapshot {
     std::array<std::vector<std::int32_t>, kSortColumnCount> position_;  // row -> place
     std::vector<std::array<std::uint32_t, kSortColumnCount>> sortHashes_;
 
-    mutable std::mutex cacheMutex_;
-    mutable std::map<std::string, std::shared_ptr<const std::vector<std::int32_t>>> cache_;
+    ListCache lists_;    // ordered ids by pattern, code, column and direction
+    ListCache matches_;  // the rows whose title matches, by pattern
 };
 
 // A hash of a code for the index: equal under the database's padded

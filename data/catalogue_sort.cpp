@@ -12,18 +12,21 @@ struct SortColumnName {
     std::string_view name;
     SortColumn column;
     std::string_view expression;
+    std::array<SourceColumn, 2> sources;  // the second one empty when there is one
 };
 
 constexpr std::array<SortColumnName, kSortColumnCount> kColumns = {{
-    {"TITLE", SortColumn::Title, "{b}.TITLE"},
-    {"BARCODE", SortColumn::Barcode, "{b}.BARCODE"},
-    {"INVENTORYNO", SortColumn::InventoryNo, "{b}.INVENTORYNO"},
-    {"RLABEL", SortColumn::RLabel, "{b}.RLABEL"},
-    {"DATE_OUT", SortColumn::DateOut, "{b}.DATE_OUT"},
+    {"TITLE", SortColumn::Title, "{b}.TITLE", {{{"BOOKS", "TITLE"}}}},
+    {"BARCODE", SortColumn::Barcode, "{b}.BARCODE", {{{"BOOKS", "BARCODE"}}}},
+    {"INVENTORYNO", SortColumn::InventoryNo, "{b}.INVENTORYNO", {{{"BOOKS", "INVENTORYNO"}}}},
+    {"RLABEL", SortColumn::RLabel, "{b}.RLABEL", {{{"BOOKS", "RLABEL"}}}},
+    {"DATE_OUT", SortColumn::DateOut, "{b}.DATE_OUT", {{{"BOOKS", "DATE_OUT"}}}},
     // The alias of the result list's head lines, spelt as they spell it.
     {"AUTHORNAME", SortColumn::AuthorName,
-     "coalesce({a}.LastName,'')||', '||coalesce({a}.Firstname,'')"},
-    {"RESERVED_UNTIL", SortColumn::ReservedUntil, "{b}.RESERVED_UNTIL"},
+     "coalesce({a}.LastName,'')||', '||coalesce({a}.Firstname,'')",
+     {{{"AUTHORS", "LASTNAME"}, {"AUTHORS", "FIRSTNAME"}}}},
+    {"RESERVED_UNTIL", SortColumn::ReservedUntil, "{b}.RESERVED_UNTIL",
+     {{{"BOOKS", "RESERVED_UNTIL"}}}},
 }};
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -58,6 +61,13 @@ std::string sortExpression(SortColumn column, std::string_view books, std::strin
         }
     }
     return expression;
+}
+
+std::vector<SourceColumn> sortSources(SortColumn column) {
+    std::vector<SourceColumn> sources;
+    for (const SourceColumn& source : kColumns[static_cast<std::size_t>(column)].sources)
+        if (!source.field.empty()) sources.push_back(source);
+    return sources;
 }
 
 }  // namespace data

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace data {
 
@@ -21,5 +22,14 @@ std::optional<SortColumn> sortColumnNamed(std::string_view sortField);
 // statement sees. Other aliases for books and Authors can be given.
 std::string sortExpression(SortColumn column, std::string_view books = "b",
                            std::string_view authors = "a");
+
+// A table's column that a sort column's value is made of.
+struct SourceColumn {
+    std::string_view table;
+    std::string_view field;
+};
+// The columns (one, or last and first name of the author) whose values make
+// the sort column's value.
+std::vector<SourceColumn> sortSources(SortColumn column);
 
 }  // namespace data

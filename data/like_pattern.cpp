@@ -62,6 +62,19 @@ LikePattern::LikePattern(std::string_view pattern) : text_(pattern) {
                   pieces_.front().find('_') == std::string::npos;
 }
 
+std::vector<std::string_view> LikePattern::literalRuns() const {
+    std::vector<std::string_view> runs;
+    for (std::string_view piece : pieces_) {
+        for (;;) {
+            std::size_t blank = piece.find('_');
+            if (blank != 0 && !piece.empty()) runs.push_back(piece.substr(0, blank));
+            if (blank == std::string_view::npos) break;
+            piece.remove_prefix(blank + 1);
+        }
+    }
+    return runs;
+}
+
 bool LikePattern::matches(std::string_view text) const {
     if (!leadingPercent_ && !trailingPercent_ && pieces_.size() == 1) {
         std::size_t end = 0;
@@ -87,14 +100,36 @@ bool LikePattern::matchesFrom(std::string_view text, std::size_t piece, bool anc
     }
     // The leftmost place where this piece matches leaves the most room for
     // the rest, so no other place needs to be tried.
-    for (std::size_t offset = 0;; offset += characterLength(text[offset])) {
-        std::size_t end = 0;
-        if (pieceAt(current, text.substr(offset), end)) {
-            if (last) return true;
-            return matchesFrom(text.substr(offset + end), piece + 1, false);
+    auto rest = [&](std::size_t offset, std::size_t end) {
+        return last || matchesFrom(text.substr(offset + end), piece + 1, false);
+    };
+    std::size_t open = current.find_first_not_of('_');
+    if (anchored || open == std::string::npos) {
+        for (std::size_t offset = 0;; offset += characterLength(text[offset])) {
+            std::size_t end = 0;
+            if (pieceAt(current, text.substr(offset), end)) return rest(offset, end);
+            if (anchored || offset >= text.size()) return false;
         }
-        if (anchored || offset >= text.size()) return false;
     }
+    // Only where the piece's first literal run occurs can it match: jump
+    // from one occurrence to the next, back over the open characters that
+    // come before the run. (The run starts a character, so every
+    // occurrence does.)
+    std::string_view run = std::string_view(current).substr(open);
+    run = run.substr(0, run.find('_'));
+    for (std::size_t hit = text.find(run, 0); hit != std::string_view::npos;
+         hit = text.find(run, hit + 1)) {
+        std::size_t offset = hit;
+        std::size_t back = 0;
+        for (; back < open && offset > 0; ++back) {
+            --offset;
+            while (offset > 0 && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
+        }
+        if (back < open) continue;
+        std::size_t end = 0;
+        if (pieceAt(current, text.substr(offset), end)) return rest(offset, end);
+    }
+    return false;
 }
 
 bool equalsPadded(std::string_view a, std::string_view b) {

@@ -22,6 +22,9 @@ class LikePattern {
     // that ("%ABC%", and "%%" with an empty infix): a plain substring test.
     bool isPlainInfix() const { return plainInfix_; }
     const std::string& infix() const { return pieces_.empty() ? empty_ : pieces_.front(); }
+    // The parts of the pattern between its wildcards, each of which a
+    // matching text holds as it is; empty parts left out.
+    std::vector<std::string_view> literalRuns() const;
     // The fewest characters a matching text has.
     std::size_t minimumLength() const { return minimumLength_; }
 

@@ -7,6 +7,11 @@
 namespace pages {
 
 namespace {
+// The load takes 10–40 s on a busy machine at 1,000,000 titles, where the
+// database's own search runs into its statement limit.
+constexpr std::chrono::seconds kLongestWaitForIndex{60};
+constexpr int kMostWaitingSearches = 8;  // of the server's 12 workers
+std::atomic<int> waitingSearches{0};
 std::atomic<data::CatalogueIndex*> currentIndex{nullptr};
 std::atomic<std::uint64_t> localWrites{0};
 }
@@ -18,6 +23,23 @@ void useCatalogueIndex(data::CatalogueIndex* index) {
 std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot() {
     data::CatalogueIndex* index = currentIndex;
     return index ? index->snapshot() : nullptr;
+}
+
+std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshotForSearch() {
+    data::CatalogueIndex* index = currentIndex;
+    if (!index) return nullptr;
+    if (auto snapshot = index->snapshot()) return snapshot;
+    index->loadNow();
+    // Each waiting search holds one of the server's workers: searches
+    // beyond the most that may wait go to the database, so that the workers
+    // left serve every other click.
+    if (++waitingSearches > kMostWaitingSearches) {
+        --waitingSearches;
+        return nullptr;
+    }
+    auto snapshot = index->snapshotWithin(kLongestWaitForIndex);
+    --waitingSearches;
+    return snapshot;
 }
 
 void sessionAttached() {

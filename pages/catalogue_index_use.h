@@ -18,6 +18,12 @@ void useCatalogueIndex(data::CatalogueIndex* index);
 
 // The index's current picture; none while there is no index or it loads.
 std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshot();
+// The picture a search is answered from: while the index's first load is
+// under way, the search waits for it (up to 60 s; at most 8 searches at
+// once, the others go to the database) rather than run in the database,
+// which on a large catalogue takes longer than the statement limit and
+// slows the load.
+std::shared_ptr<const data::CatalogueSnapshot> catalogueSnapshotForSearch();
 
 // Tells the index that a session has attached the database: its first
 // load need wait no longer (see data::CatalogueIndexOptions::firstLoadDelay).

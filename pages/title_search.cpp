@@ -43,11 +43,11 @@ std::string TfrmBuchliste::orderLine() const {
 }
 
 bool TfrmBuchliste::openFromIndex(const std::string& titlePattern, const std::string* code) {
-    std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshot();
-    if (!snapshot) return false;
     const server::TIWUserSession& user = server::sessionOf(session());
     std::optional<data::SortColumn> column = data::sortColumnNamed(user.Sortierfeld);
     if (!column || (user.Sortierfolge != " ASC" && user.Sortierfolge != " DESC")) return false;
+    std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshotForSearch();
+    if (!snapshot) return false;
     auto ids = snapshot->find(data::LikePattern(titlePattern), code, *column,
                               user.Sortierfolge == " DESC");
     ZQuery1.openKeyed(data::resultListHead().size(), "b.ID", "ID", *ids);

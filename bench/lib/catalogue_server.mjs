@@ -72,10 +72,11 @@ async function indexLoads(program) {
 }
 
 // Starts the program on the copy and waits until it serves the catalogue
-// page, then until its catalogue index has loaded (so that searches are
-// measured as they run once the program has settled); firstPageMs is the
-// time from starting it to the first page.
-export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000 }) {
+// page, then (unless waitForIndex is false) until its catalogue index has
+// loaded (so that searches are measured as they run once the program has
+// settled); firstPageMs is the time from starting it to the first page,
+// indexReadyMs() waits for the index and gives the time from the start.
+export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000, waitForIndex = true }) {
   const loadsBefore = await indexLoads(program);
   // Port 0: the program listens on ports the system chooses and names
   // them in its line "HTTP port N, HTTPS port M".
@@ -104,15 +105,20 @@ export async function startCatalogueServer({ program, copy, hostName = '', timeo
     await stopProcess(child);
     throw new Error(`the program served no catalogue page within ${timeoutMs} ms:\n${child.output()}`);
   }
-  const indexDeadline = performance.now() + 180000;
-  while (await indexLoads(program) === loadsBefore && performance.now() < indexDeadline) {
-    if (child.exitCode !== null) throw new Error(`the program ended:\n${child.output()}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  const indexReadyMs = async () => {
+    const indexDeadline = performance.now() + 180000;
+    while (await indexLoads(program) === loadsBefore && performance.now() < indexDeadline) {
+      if (child.exitCode !== null) throw new Error(`the program ended:\n${child.output()}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    return performance.now() - start;
+  };
+  if (waitForIndex) await indexReadyMs();
   return {
     port,
     pid: child.pid,
     firstPageMs,
+    indexReadyMs,
     stop: () => stopProcess(child),
   };
 }

@@ -27,7 +27,8 @@ function ratioCell(cell) {
 
 const clickLabels = {
   open: 'open the catalogue (new session)',
-  'search-common': 'search a common term',
+  'search-common': 'search a common term (repeated: the list cache answers)',
+  'search-varied': 'search a different term each time (from the titles, uncached)',
   'search-rare': 'search a rare term',
   'search-all': 'search all titles (empty term)',
   'page-forward': 'page forward (fetches 20 rows)',
@@ -42,7 +43,9 @@ const clickLabels = {
   'title-page': 'title page without a session (no cookie)',
 };
 
-const clickText = (c) => `${ms(c.median_ms)} / ${ms(c.p99_ms)}, ${rate(c.per_second)}${c.failures ? `, ${c.failures} failed` : ''}`;
+// Every row says how many visitors really clicked and how many clicks failed.
+const ranText = (c) => (c.visitors_ran === undefined ? '' : `; ${c.visitors_ran} of ${c.visitors} visitors ran, ${c.failures} failed`);
+const clickText = (c) => `${ms(c.median_ms)} / ${ms(c.p99_ms)}, ${rate(c.per_second)}${c.visitors_ran === undefined && c.failures ? `, ${c.failures} failed` : ''}${ranText(c)}`;
 
 export function buildRows(results) {
   const rows = [];
@@ -136,6 +139,24 @@ export function buildRows(results) {
       };
     });
   }
+  row(`${clickLabels['search-varied']}: first page, median / p99, 1 visitor`, '≤ 5 ms / ≤ 25 ms', (e) => {
+    const c = click(e, 'search-varied', 1);
+    if (!c) return { value: 'not measured' };
+    return { value: `${ms(c.median_ms)} / ${ms(c.p99_ms)}`, limit: 'target 5 ms / 25 ms',
+      ratio: Math.max(c.median_ms / 5, c.p99_ms / 25), atMost: 1 };
+  });
+  row(`${clickLabels['search-varied']}: searches a second against page moves a second, 64 visitors`, '≥ 0.5 × page forward', (e) => {
+    const c = click(e, 'search-varied', 64);
+    const p = click(e, 'page-forward', 64);
+    if (!c || !p) return { value: 'not measured' };
+    return { value: rate(c.per_second), limit: `page forward ${rate(p.per_second)}`, ratio: c.per_second / p.per_second, atLeast: 0.5 };
+  });
+  row(`${clickLabels['search-varied']}: p99 against a page move's that reads rows, 64 visitors`, '≤ 2 × page forward p99', (e) => {
+    const c = click(e, 'search-varied', 64);
+    const p = click(e, 'page-forward', 64);
+    if (!c || !p) return { value: 'not measured' };
+    return { value: ms(c.p99_ms), limit: `page forward p99 ${ms(p.p99_ms)}`, ratio: c.p99_ms / p.p99_ms, atMost: 2 };
+  });
   row(`${clickLabels.end}: median, 1 visitor`, '≤ 1.5 × data layer', (e) => {
     const d = database(e, results.terms.all);
     if (!e.endMs || !d) return { value: 'not measured' };

@@ -32,9 +32,12 @@ const { values: options } = parseArgs({
   },
 });
 
-// What the visitors search: a term in about 13,000 of the 100,000 titles,
-// one in 11 of them, and all titles.
-const terms = { common: 'geschichte', rare: 'Graz – Band 5', all: '' };
+// What the visitors search: a term in about 13,000 of the 100,000 titles
+// (every visitor the same one, so the list cache answers all but the
+// first), all titles, and 1,000 different terms taken from the titles
+// (search-varied: no visitor repeats one; made by catalogue_index_bench).
+const terms = { common: 'geschichte', all: '' };
+const variedTermCount = 1000;
 const quick = options.quick;
 const visitorLevels = quick ? [1, 4] : [1, 16, 64];
 // A jump to the end fetches all 100,000 rows, about 2.5 s of one core: 64
@@ -78,7 +81,7 @@ function median(values) {
 async function playPlan(port, figures, plan, levels, seconds, extra = {}) {
   const lines = await client.clicks(port, [plan], levels, seconds, {
     'common-term': terms.common,
-    'rare-term': terms.rare,
+    'terms-file': variedTermsFile(options.catalogue),
     ...extra,
   });
   for (const line of lines) {
@@ -135,7 +138,7 @@ async function measureEngine(engine, hostName) {
     figures.endMs = rounds.length ? median(rounds.map((r) => r.end_ms)) : undefined;
     await playPlan(server.port, figures, 'end', [1], seconds);
 
-    for (const plan of ['search-all', 'search-common', 'search-rare']) {
+    for (const plan of ['search-all', 'search-common', 'search-varied']) {
       log(`${engine}: ${plan}`);
       await playPlan(server.port, figures, plan, visitorLevels, seconds);
     }
@@ -254,29 +257,74 @@ async function measureEngines(results) {
   }
 }
 
+// The varied terms of a catalogue, written by measureCatalogueIndex.
+function variedTermsFile(catalogue) {
+  return path.join(path.dirname(options.out), `terms-${path.basename(catalogue, '.fdb')}.tmp`);
+}
+
+function catalogues() {
+  const list = [['100,000', options.catalogue]];
+  if (options.million) list.push(['1,000,000', path.join(repo, 'bench/data/catalogue-1m.fdb')]);
+  return list;
+}
+
 // The catalogue index on its own (bench/catalogue_index_bench.cpp): load,
 // memory, and searches and sorts without the page around them, on a copy of
-// each catalogue.
+// each catalogue; it also writes the varied terms the visitors search.
 async function measureCatalogueIndex() {
-  const catalogues = [['100,000', options.catalogue]];
-  if (options.million) catalogues.push(['1,000,000', path.join(repo, 'bench/data/catalogue-1m.fdb')]);
   const lines = ['## Catalogue index', '',
     '| titles | figure | rows | median ms | p99 ms |', '|---|---|---|---|---|'];
-  for (const [titles, catalogue] of catalogues) {
+  for (const [titles, catalogue] of catalogues()) {
     log(`catalogue index on ${titles} titles`);
     const copy = await prepareCatalogueCopy({ catalogue, engine: 'embedded',
       logo: path.join(repo, 'data/demo/logo.jpg') });
     const output = execFileSync(path.join(options.build, 'bin', 'catalogue_index_bench'),
       ['--catalogue', copy.dbFile, '--rounds', quick ? '5' : '30',
-        '--term', terms.common, '--term', terms.rare, '--term', terms.all, '--term', 'zzzzzz'],
-      { encoding: 'utf8', maxBuffer: 1 << 20 });
+        '--varied', String(variedTermCount), '--terms-out', variedTermsFile(catalogue),
+        '--term', terms.common, '--term', 'Graz – Band 5', '--term', terms.all, '--term', 'zzzzzz'],
+      { encoding: 'utf8', maxBuffer: 1 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
+    await copy.remove();
     for (const line of output.trim().split('\n')) {
       const figure = JSON.parse(line);
       if (figure.figure === 'load') {
         lines.push(`| ${titles} | load (${figure.bytes_per_title.toFixed(0)} bytes a title) | ${figure.titles} | ${figure.ms} | |`);
+      } else if (figure.median_ms === undefined) {
+        lines.push(`| ${titles} | ${figure.figure} | ${figure.titles} | ${figure.ms} | |`);
       } else {
         lines.push(`| ${titles} | ${figure.figure} | ${figure.rows} | ${figure.median_ms} | ${figure.p99_ms} |`);
       }
+    }
+  }
+  return lines;
+}
+
+// From a start of the program (embedded engine) on a copy of each
+// catalogue: the time to the first page, to the index ready, and the
+// searches one visitor makes in the first 30 s (varied terms, from the
+// moment the first page came).
+async function measureStarts() {
+  const window = quick ? 10 : 30;
+  const lines = ['## Start', '',
+    `| titles | first page | index ready | searches in the first ${window} s: clicks, median / p99 / max, visitors ran, failed |`,
+    '|---|---|---|---|'];
+  for (const [titles, catalogue] of catalogues()) {
+    log(`start on ${titles} titles`);
+    const copy = await prepareCatalogueCopy({ catalogue, engine: 'embedded',
+      logo: path.join(repo, 'data/demo/logo.jpg') });
+    try {
+      const server = await startCatalogueServer({ program, copy, waitForIndex: false });
+      const ready = server.indexReadyMs();
+      const clicks = await client.clicks(server.port, ['search-varied'], [1],
+        Math.max(1, window - server.firstPageMs / 1000),
+        { 'terms-file': variedTermsFile(catalogue) });
+      const readyMs = await ready;
+      await server.stop();
+      const c = clicks.find((l) => l.kind === 'search-varied');
+      const failed = clicks.reduce((sum, l) => sum + (l.failures ?? 0), 0);
+      const searches = c ? `${c.clicks}, ${c.median_ms.toFixed(1)} / ${c.p99_ms.toFixed(1)} / ${c.max_ms.toFixed(1)} ms, ${c.visitors_ran} of 1` : 'none';
+      lines.push(`| ${titles} | ${server.firstPageMs.toFixed(0)} ms | ${(readyMs / 1000).toFixed(1)} s | ${searches}, ${failed} failed |`);
+    } finally {
+      await copy.remove();
     }
   }
   return lines;
@@ -286,12 +334,14 @@ async function main() {
   await mkdir(path.dirname(options.out), { recursive: true });
   const loadBefore = loadavg()[0];
   const results = { terms, visitorLevels, sessionCounts, engines: {} };
+  // First: it writes the varied terms the visitors search.
+  const indexLines = await measureCatalogueIndex();
   try {
     await measureEngines(results);
   } finally {
     await nginx?.stop();
   }
-  const indexLines = await measureCatalogueIndex();
+  const startLines = await measureStarts();
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   const table = markdownTable(results);
   const text = [
@@ -299,12 +349,14 @@ async function main() {
     '',
     `Made by \`bench/run\`${quick ? ' --quick' : ''} on ${new Date().toISOString().slice(0, 16).replace('T', ' ')} UTC in ${minutes} min: ` +
       `${machineText()}; load average ${loadBefore.toFixed(1)} at the start, ${loadavg()[0].toFixed(1)} at the end.`,
-    `Catalogue of 100,000 titles (make-catalogue --seed 1); common term '${terms.common}', rare term '${terms.rare}'.`,
+    `Catalogue of 100,000 titles (make-catalogue --seed 1); common term '${terms.common}' (cache hit), ${variedTermCount} different terms from the titles (search-varied).`,
     `Each click plan ran ${seconds} s per number of visitors (${visitorLevels.join(', ')}); bench/README.md says how every figure is taken.`,
     '',
     table,
     '',
     ...indexLines,
+    '',
+    ...startLines,
     '',
     ...failureLines(results),
   ].join('\n');

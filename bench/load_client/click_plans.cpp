@@ -87,6 +87,15 @@ const ClickPlan kPlans[] = {
          FormFields changes = fieldsOf("edFilter", c.script.rareTerm);
          co_await timed(c, "search-rare", "btnFilter", {}, changes);
      }},
+    {"search-varied", openCatalogue,
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         const auto& terms = c.script.variedTerms;
+         if (terms.empty()) throw ClickUnavailable("search-varied: no terms (--terms-file)");
+         std::size_t next = static_cast<std::size_t>(round) * static_cast<std::size_t>(c.visitors) +
+                            static_cast<std::size_t>(c.index);
+         FormFields changes = fieldsOf("edFilter", terms[next % terms.size()]);
+         co_await timed(c, "search-varied", "btnFilter", {}, changes);
+     }},
     {"search-all", openCatalogue,
      [](VisitorContext& c, int) -> net::awaitable<void> {
          FormFields changes = fieldsOf("edFilter", "");

@@ -23,6 +23,10 @@ struct ClickScript {
     std::string staticPath = "/catalogue.html";
     // Titles of the catalogue: the title-page plan asks for ids 1 to this.
     int titles = 100000;
+    // Different terms taken from the catalogue for search-varied: round r
+    // of visitor i of n searches term r * n + i, so no visitor repeats one
+    // and no two search the same one until the list is used up.
+    std::vector<std::string> variedTerms;
 };
 
 // The click plan's kind does not exist on the catalogue page yet (the
@@ -35,6 +39,7 @@ class ClickUnavailable : public std::runtime_error {
 struct VisitorContext {
     Visitor& visitor;
     int index;  // 0-based number of the visitor in its phase
+    int visitors;  // in the phase
     const ClickScript& script;
     ClickRecorder& recorder;
 };
@@ -48,7 +53,7 @@ struct ClickPlan {
     boost::asio::awaitable<void> (*round)(VisitorContext&, int round);
 };
 
-// The plans by name: open, search-common, search-rare, search-all,
+// The plans by name: open, search-common, search-rare, search-all, search-varied,
 // page-forward, page-inside, page-size, end, details, login, reserve,
 // static, title-page. Throws std::invalid_argument for an unknown name.
 const ClickPlan& clickPlan(const std::string& name);

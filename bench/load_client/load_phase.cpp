@@ -47,7 +47,8 @@ std::string describe(const std::exception& error) {
 
 net::awaitable<void> playVisitor(Phase& phase, net::io_context& io, int index) {
     Visitor visitor(io, phase.settings.host, phase.settings.port);
-    VisitorContext context{visitor, index, phase.script, phase.result.recorder};
+    VisitorContext context{visitor, index, phase.settings.visitors, phase.script,
+                           phase.result.recorder};
 
     bool ready = true;
     try {
@@ -72,6 +73,7 @@ net::awaitable<void> playVisitor(Phase& phase, net::io_context& io, int index) {
     const Clock::time_point deadline = *phase.start + phase.settings.duration;
 
     int failures = 0;
+    bool ran = false;
     std::mt19937 random(static_cast<unsigned>(index) + 1);
     for (int round = 0; ready && !phase.stop && Clock::now() < deadline; ++round) {
         if (phase.settings.maxRounds > 0 && round >= phase.settings.maxRounds) break;
@@ -89,7 +91,11 @@ net::awaitable<void> playVisitor(Phase& phase, net::io_context& io, int index) {
         } catch (const std::exception& error) {
             failure = describe(error);
         }
-        if (failure.empty()) continue;
+        if (failure.empty()) {
+            if (!ran && !phase.result.unavailable) ++phase.result.visitorsRan;
+            ran = true;
+            continue;
+        }
         phase.result.recorder.fail(phase.plan.name, failure);
         if (++failures >= kFailuresBeforeGivingUp) break;
         // Back to a page the next round can start from.

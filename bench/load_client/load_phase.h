@@ -29,6 +29,8 @@ struct PhaseResult {
     // From the moment every visitor was prepared until the last one ended.
     double seconds = 0;
     int visitorsPrepared = 0;
+    // Visitors who finished at least one round without a failure.
+    int visitorsRan = 0;
     // The server's CPU time from the moment every visitor was prepared until
     // the last one ended; negative when no server was named.
     double serverCpuSeconds = -1;

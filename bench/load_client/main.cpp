@@ -5,6 +5,7 @@
 //                  --visitors 1,16,64 --seconds 4 [--max-rounds N] [--think-ms N]
 //                  [--server-pid PID]
 //                  [--common-term T] [--rare-term T] [--reader-base N] [--titles N]
+//                  [--terms-file FILE]   (one term a line, for search-varied)
 //   catalogue_load static --port P --path /catalogue.html --visitors 1,16,64
 //                  --seconds 4
 //   catalogue_load sessions --port P --server-pid PID --counts 1,100,1000
@@ -40,6 +41,7 @@ constexpr const char* kUsage =
     "  clicks      --plans NAME,... --visitors N,... --seconds S [--max-rounds N]\n"
     "              [--think-ms N] [--server-pid PID]\n"
     "              [--common-term T] [--rare-term T] [--reader-base N] [--titles N]\n"
+    "              [--terms-file FILE]\n"
     "  static      --path PATH --visitors N,... --seconds S\n"
     "  sessions    --server-pid PID --counts N,...\n"
     "  list-memory --server-pid PID [--rounds N]\n"
@@ -124,6 +126,7 @@ void printPhase(const std::string& mode, const std::string& plan, int visitors, 
                   .add("kind", kind)
                   .add("think_ms", static_cast<long>(thinkMs))
                   .add("prepared", result.visitorsPrepared)
+                  .add("visitors_ran", result.visitorsRan)
                   .add("clicks", static_cast<long>(samples.size()))
                   .add("failures", entry.failures)
                   .add("median_ms", percentile(samples, 0.5))
@@ -147,6 +150,12 @@ int runClicks(const Options& options, bool staticPage) {
     script.rareTerm = options.text("rare-term", script.rareTerm);
     script.readerBase = options.number("reader-base", script.readerBase);
     script.titles = options.number("titles", script.titles);
+    if (std::string file = options.text("terms-file", "-"); file != "-") {
+        std::ifstream in(file);
+        if (!in) throw std::invalid_argument("cannot read --terms-file " + file);
+        for (std::string term; std::getline(in, term);)
+            if (!term.empty()) script.variedTerms.push_back(term);
+    }
     std::vector<std::string> plans{"static"};
     if (staticPage)
         script.staticPath = options.text("path");

@@ -70,5 +70,26 @@ TEST(IndexFirstLoad, StopWhileWaitingEndsTheWaitWithoutLoading) {
     EXPECT_EQ(webAttachments(catalogue), 0);
 }
 
+// A search that comes while the first load is under way waits for the
+// picture; once the index has stopped (or is off) nobody waits.
+TEST(IndexFirstLoad, ASearchWaitsForTheFirstLoadButNotForAStoppedIndex) {
+    dbtest::TestCatalogue catalogue;
+    data::CatalogueIndexOptions options = indexOptions(catalogue);
+    options.firstLoadDelay = 200ms;
+    data::CatalogueIndex index(options);
+    index.start();
+    auto snapshot = index.snapshotWithin(30s);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->size(), 95u);
+
+    index.stop();
+    data::CatalogueIndex stopped(indexOptions(catalogue));
+    stopped.start();
+    stopped.stop();
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(stopped.snapshotWithin(30s));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);  // not the 30 s
+}
+
 }  // namespace
 }  // namespace indextest

@@ -1,7 +1,10 @@
 // The catalogue index gives exactly the rows and the order of the database's
 // result list statement: generated catalogues with the awkward values (umlauts,
 // ß, apostrophes, "%" and "_" in titles, empty and NULL titles, equal titles,
-// NULL sort values) × generated terms × every sort column in both directions.
+// NULL sort values, tabs and blanks at the end, characters beyond the Basic
+// Multilingual Plane) × generated terms (with "_" and inner "%", parts of
+// titles that the trigram postings find) × every sort column in both
+// directions, each order sorted in memory.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,8 +17,9 @@ namespace {
 
 using dbtest::Engine;
 
-const std::vector<std::string> kPieces = {"a", "B", "ä", "Ä", "ß", "'", "%", "_", " ", "Müller",
-                                          "STRASSE", "straße", "x", "é", "1"};
+const std::vector<std::string> kPieces = {
+    "a", "B", "ä", "Ä", "ß", "'", "%", "_", " ", "Müller", "STRASSE", "straße", "x", "é", "1",
+    "\t", "€", "😀", "ÿ", "Ā", "Geschichte ", "der ", "  ", "z"};
 const std::vector<std::optional<std::string>> kCodes = {std::nullopt, "", "123", "123  ", "ABC",
                                                         "abc", "9783161484100"};
 const std::vector<std::string> kSortFields = {"b.title", "TITLE", "Barcode", "INVENTORYNO",
@@ -75,7 +79,7 @@ void fillCatalogue(dbtest::TestCatalogue& catalogue, Generator& generate, int ti
     for (int i = 0; i < titles; ++i) {
         // Ids with gaps, not in the order of insertion.
         std::int64_t id = (i * 7919) % 100003 + 1;
-        db::Value title = generate.optionalText(4, 8);
+        db::Value title = generate.optionalText(7, 8);
         if (!earlier.empty() && generate.chance(15))
             title = earlier[static_cast<size_t>(generate.below(static_cast<int>(earlier.size())))];
         if (auto* text = std::get_if<std::string>(&title)) earlier.push_back(*text);
@@ -113,6 +117,23 @@ TEST_P(IndexMatchesDatabase, SameIdsInTheSameOrderForEveryTermAndSort) {
         std::vector<std::string> terms = {"", "%", "_", "'", "123", "123 ", "abc", "ABC", "ß", "müller",
                                           "9783161484100", std::string(300, 'a')};
         for (int i = 0; i < 6; ++i) terms.push_back(generate.text(3));
+        for (const char* term : {"a_b", "m%r", "_ü", "%ß_", "GESCH_CHTE", "ge%te d", "___"})
+            terms.push_back(term);
+        // Parts of the titles, some with a character left open.
+        std::vector<data::CatalogueRecord> records = snapshot->records();
+        auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+        for (int i = 0; i < 12; ++i) {
+            const auto& title = records[static_cast<size_t>(generate.below(250))].upperTitle;
+            if (!title || title->size() < 4) continue;
+            size_t from = static_cast<size_t>(generate.below(static_cast<int>(title->size()) - 3));
+            size_t to = std::min(title->size(), from + 3 + static_cast<size_t>(generate.below(6)));
+            while (from < to && continuation((*title)[from])) ++from;
+            while (to < title->size() && continuation((*title)[to])) ++to;
+            std::string part = title->substr(from, to - from);
+            if (i % 3 == 0 && part.size() > 2 && static_cast<unsigned char>(part[1]) < 0x80)
+                part[1] = '_';
+            terms.push_back(part);
+        }
         for (const std::string& term : terms) {
             std::string upper = common::upperCase(term);
             data::LikePattern pattern("%" + upper + "%");
