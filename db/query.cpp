@@ -463,6 +463,16 @@ void Query::readKeyedBlock(int n) {
     }
 }
 
+void Query::ensureKeyedBlock(int n) {
+    if (result_->keyed->blockOf(n)) return;
+    try {
+        watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
+    } catch (const FirebirdError& e) {
+        if (e.connectionLost()) connectionLost();
+        throw;
+    }
+}
+
 RowStore::Cell Query::cellAt(int n, int column) {
     if (!result_->keyed)
         return result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column));
@@ -474,14 +484,7 @@ RowStore::Cell Query::cellAt(int n, int column) {
         cell.number = keyed.key(static_cast<size_t>(n - 1));
         return cell;
     }
-    if (!keyed.blockOf(n)) {
-        try {
-            watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
-        } catch (const FirebirdError& e) {
-            if (e.connectionLost()) connectionLost();
-            throw;
-        }
-    }
+    ensureKeyedBlock(n);
     const Keyed::Block* block = keyed.blockOf(n);
     if (!block) return {};
     return result_->rows.cell(block->offset + static_cast<size_t>(n - block->first),
@@ -583,6 +586,13 @@ int Query::recordCount() {
 bool Query::hasRow(int n) {
     checkOpen();
     return n >= 1 && fetchUpTo(static_cast<size_t>(n));
+}
+
+bool Query::hasReadRow(int n) {
+    if (!hasRow(n)) return false;
+    if (!result_->keyed) return true;
+    ensureKeyedBlock(n);
+    return hasRow(n);
 }
 
 void Query::first() {

@@ -123,6 +123,11 @@ class Query {
     int recordCount();
     // True when at least n rows exist (fetches up to row n).
     bool hasRow(int n);
+    // True when row n exists once it is read. A keyed result reads the
+    // block that holds it: a key whose row is gone drops out there and the
+    // rows after it move up, so that hasRow(n) alone may promise a row
+    // that reading it no longer finds. Others as hasRow(n).
+    bool hasReadRow(int n);
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
 
@@ -189,6 +194,7 @@ class Query {
     size_t rowsKnown() const;
     RowStore::Cell cellAt(int n, int column);
     void readKeyedBlock(int n);
+    void ensureKeyedBlock(int n);
     Prepared& keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots);
     void checkResultColumns(const Statement& statement) const;
     void setCurrent(int n);

@@ -10,10 +10,12 @@
 #include "pages/reader_names.h"
 #include "pages/search_terms.h"
 #include "pages/title_filter.h"
+#include "server/server_controller.h"
 #include "server/user_session.h"
 #include "web/controls/data_grid.h"
 #include "web/controls/edit.h"
 #include "web/controls/memo.h"
+#include "web/page/session.h"
 
 namespace pages {
 

@@ -65,7 +65,14 @@ class IndexedSearch : public PageTest {
     std::unique_ptr<data::CatalogueIndex> index_;
 };
 
-TEST_F(IndexedSearch, SearchAndSortGiveTheDatabasesList) {
+// An index that polls seldom, so that its picture (and the lists its
+// cache holds) stays the same throughout a test.
+class QuietIndex : public IndexedSearch {
+  protected:
+    std::chrono::milliseconds pollInterval() const override { return std::chrono::hours(1); }
+};
+
+TEST_F(QuietIndex, SearchAndSortGiveTheDatabasesList) {
     for (const char* term : {"titel 0", "", "Titel 01", "zzz", "%1_"}) {
         SCOPED_TRACE(term);
         auto [indexed, database] = bothWays([&] { click("btnFilter", {{"edFilter", term}}); });
@@ -73,7 +80,7 @@ TEST_F(IndexedSearch, SearchAndSortGiveTheDatabasesList) {
     }
 }
 
-TEST_F(IndexedSearch, SortClicksAnswerFromTheIndexInTheDatabasesOrder) {
+TEST_F(QuietIndex, SortClicksAnswerFromTheIndexInTheDatabasesOrder) {
     pages::useCatalogueIndex(index_.get());
     click("btnFilter", {{"edFilter", "titel"}});
     for (int column : {0, 0, 1, 2, 4, 6, 7, 8}) {
@@ -90,7 +97,7 @@ TEST_F(IndexedSearch, SortClicksAnswerFromTheIndexInTheDatabasesOrder) {
     }
 }
 
-TEST_F(IndexedSearch, SessionsShowingOneSearchShareOneListOfIds) {
+TEST_F(QuietIndex, SessionsShowingOneSearchShareOneListOfIds) {
     pages::useCatalogueIndex(index_.get());
     auto other = app->newBrowser();
     other->get("/");
@@ -141,10 +148,7 @@ TEST_F(IndexedSearch, CaptionsFollowTheSettingsOnceTheIndexSawTheChange) {
 }
 
 // An index that polls seldom: rows drawn are kept until this program writes.
-class KeptRows : public IndexedSearch {
-  protected:
-    std::chrono::milliseconds pollInterval() const override { return std::chrono::hours(1); }
-};
+class KeptRows : public QuietIndex {};
 
 TEST_F(KeptRows, AreDrawnAgainUntilAnotherSessionOfThisProgramReserves) {
     pages::useCatalogueIndex(index_.get());
