@@ -137,6 +137,21 @@ TEST_F(IndexedSearch, EndMoveReadsOnlyTheRowsShownAndDeletedTitlesAreNeverDrawn)
     EXPECT_THAT(browser->html(), ::testing::Not(::testing::HasSubstr("Titel 090")));
 }
 
+TEST_F(IndexedSearch, EndMoveWhenTheLastTitlesAreGoneDrawsTheRowsLeft) {
+    pages::useCatalogueIndex(index_.get());
+    click("btnFilter", {{"edFilter", "titel"}});
+    // Another program deletes the titles of the list's last block (rows 81
+    // to 93): the end move lands in it, finds them gone and shows the rows
+    // that are left, the last one current.
+    app->catalogue.executeAsOwner("DELETE FROM books WHERE ID >= 83");
+    waitForTheIndex();
+    EXPECT_TRUE(click("btnEnd").empty());
+    EXPECT_EQ(page().ZQuery1.recNo(), 80);
+    EXPECT_EQ(webtest::occurrences(browser->html(), "<td class=\"tx-ind\""), 20);
+    EXPECT_EQ(webtest::occurrences(browser->html(), "<td class=\"tx-ind\">*</td>"), 1);
+    EXPECT_THAT(browser->html(), ::testing::HasSubstr("Titel 082"));
+}
+
 TEST_F(IndexedSearch, CaptionsFollowTheSettingsOnceTheIndexSawTheChange) {
     pages::useCatalogueIndex(index_.get());
     click("btnFilter", {{"edFilter", "titel"}});

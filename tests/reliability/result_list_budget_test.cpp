@@ -72,21 +72,29 @@ TEST(ResultListBudget, FreeClauseListsHoldNoSortFileAndAnEndMoveLittleMemory) {
     }
     EXPECT_EQ(sortFileBytes(product.pid()), 0);
 
-    // Ten more sessions, measured idle and again after a list of all titles
-    // and its end (a session costs its connection either way).
+    // Ten more sessions, measured with a list of 20 titles and again after
+    // a list of all titles and its end, each way. A session's first list
+    // costs the same whatever its length (the engine's compiled statements
+    // for the connection, about 1 MB): the bound is on what the length adds.
     std::vector<std::unique_ptr<HttpVisitor>> measured;
+    auto clickAll = [&](const std::string& control, const Fields& values = {}) {
+        for (auto& visitor : measured) {
+            ASSERT_EQ(visitor->click(control, values).status, 303);
+            ASSERT_TRUE(visitor->messages().empty()) << visitor->messages().front();
+        }
+    };
     for (int i = 0; i < 10; ++i) {
         auto& visitor = measured.emplace_back(std::make_unique<HttpVisitor>(product.port()));
         ASSERT_EQ(visitor->loadPage().status, 200);
     }
-    long idleKb = product.residentKb();
-    for (auto& visitor : measured) {
-        ASSERT_EQ(visitor->click("bntSQL", {{"IWMemo1", "WHERE 1=1"}}).status, 303);
-        ASSERT_EQ(visitor->click("btnEnd").status, 303);
-        ASSERT_EQ(visitor->click("btnFilter", {{"edFilter", ""}}).status, 303);
-        ASSERT_EQ(visitor->click("btnEnd").status, 303);
-    }
-    long perSessionKb = (product.residentKb() - idleKb) / 10;
+    clickAll("bntSQL", {{"IWMemo1", "WHERE b.ID <= 20"}});
+    clickAll("btnEnd");
+    long shortListKb = product.residentKb();
+    clickAll("bntSQL", {{"IWMemo1", "WHERE 1=1"}});
+    clickAll("btnEnd");
+    clickAll("btnFilter", {{"edFilter", ""}});
+    clickAll("btnEnd");
+    long perSessionKb = (product.residentKb() - shortListKb) / 10;
     std::printf("[ figures  ] a session after two lists of 10,000 titles: %ld kB more\n",
                 perSessionKb);
     EXPECT_LE(perSessionKb, 1024);
