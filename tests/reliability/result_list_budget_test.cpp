@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/long_statement.h"
@@ -71,8 +73,12 @@ TEST(ResultListBudget, FreeClauseListsHoldNoSortFileAndAnEndMoveLittleMemory) {
         EXPECT_NE(visitor->html().find("tx-cur"), std::string::npos);
     }
     EXPECT_EQ(sortFileBytes(product.pid()), 0);
+    // The catalogue index has loaded by now (it takes well under a second
+    // here) and keeps the list of all titles after this search.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(visitors.front()->click("btnFilter", {{"edFilter", ""}}).status, 303);
 
-    // Ten more sessions, measured with a list of 20 titles and again after
+    // Twenty more sessions, measured with a list of 20 titles and again after
     // a list of all titles and its end, each way. A session's first list
     // costs the same whatever its length (the engine's compiled statements
     // for the connection, about 1 MB): the bound is on what the length adds.
@@ -83,20 +89,24 @@ TEST(ResultListBudget, FreeClauseListsHoldNoSortFileAndAnEndMoveLittleMemory) {
             ASSERT_TRUE(visitor->messages().empty()) << visitor->messages().front();
         }
     };
-    for (int i = 0; i < 10; ++i) {
+    constexpr int kMeasured = 20;
+    for (int i = 0; i < kMeasured; ++i) {
         auto& visitor = measured.emplace_back(std::make_unique<HttpVisitor>(product.port()));
         ASSERT_EQ(visitor->loadPage().status, 200);
     }
     clickAll("bntSQL", {{"IWMemo1", "WHERE b.ID <= 20"}});
     clickAll("btnEnd");
     long shortListKb = product.residentKb();
-    clickAll("bntSQL", {{"IWMemo1", "WHERE 1=1"}});
-    clickAll("btnEnd");
     clickAll("btnFilter", {{"edFilter", ""}});
     clickAll("btnEnd");
-    long perSessionKb = (product.residentKb() - shortListKb) / 10;
-    std::printf("[ figures  ] a session after two lists of 10,000 titles: %ld kB more\n",
-                perSessionKb);
+    long searchedKb = product.residentKb();
+    clickAll("bntSQL", {{"IWMemo1", "WHERE 1=1"}});
+    clickAll("btnEnd");
+    long perSessionKb = (product.residentKb() - shortListKb) / kMeasured;
+    std::printf("[ figures  ] a session after all 10,000 titles, searched (a shared list) and "
+                "its end: %ld kB more; then as a free clause (its own list) and its end: %ld kB "
+                "more in all\n",
+                (searchedKb - shortListKb) / kMeasured, perSessionKb);
     EXPECT_LE(perSessionKb, 1024);
     EXPECT_EQ(sortFileBytes(product.pid()), 0);
     expectAliveAndServing(product);
