@@ -334,8 +334,8 @@ bool Query::openKeyedBySelect(size_t headLines, std::string keyExpression, std::
                     complete = false;
                     break;
                 }
-                if (load<std::int16_t>({reinterpret_cast<const char*>(cursor.row()) +
-                                            key.nullOffset, 2}) != 0)
+                if (load<std::int16_t>(
+                        {reinterpret_cast<const char*>(cursor.row()) + key.nullOffset, 2}) != 0)
                     continue;
                 keys.push_back(load<std::int32_t>(
                     {reinterpret_cast<const char*>(cursor.row()) + key.offset, 4}));
@@ -443,8 +443,7 @@ void Query::readKeyedBlock(int n) {
         bool dropped = false;
         for (size_t place : places) {
             if (fetched.count((*keyed.keys)[place])) continue;
-            keyed.gone.insert(std::upper_bound(keyed.gone.begin(), keyed.gone.end(), place),
-                              place);
+            keyed.gone.insert(std::upper_bound(keyed.gone.begin(), keyed.gone.end(), place), place);
             dropped = true;
         }
         if (dropped) {
@@ -770,7 +769,8 @@ Value Query::storedValue(int n, int column) {
                     }
                     // A keyed result's block was read in a transaction that
                     // has ended: the BLOB is read in one of its own.
-                    Transaction transaction = attachment.startTransaction(TransactionMode::ReadOnly);
+                    Transaction transaction =
+                        attachment.startTransaction(TransactionMode::ReadOnly);
                     data = readBlob(attachment.handle(), transaction.handle(),
                                     load<ISC_QUAD>(cell.bytes));
                     transaction.commit();

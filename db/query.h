@@ -92,9 +92,8 @@ class Query {
     // that ends at once, and opens the result as openKeyed does. Nothing of
     // the statement stays open between reads of rows. Returns false when
     // keys beyond mostKeys were left out.
-    bool openKeyedBySelect(std::size_t headLines, std::string keyExpression,
-                           std::string keyField, std::string_view keyStatement,
-                           std::size_t mostKeys);
+    bool openKeyedBySelect(std::size_t headLines, std::string keyExpression, std::string keyField,
+                           std::string_view keyStatement, std::size_t mostKeys);
     // Rows a keyed result reads at once: the aligned block of this many rows
     // that holds the row read (at most 1024).
     void setBlockSize(int rows);

@@ -65,7 +65,8 @@ TEST_F(QueryKeyedTest, KeysOfAStatementComeInItsOrderAndAreCutAtTheBound) {
         std::vector<int> expected = ids(list_);
 
         std::string direction = c.order.find("DESC") != std::string::npos ? " DESC" : " ASC";
-        std::string keyOrder = data::resultListSortKey(c.sortKey) + direction + ", b.ID" + direction;
+        std::string keyOrder =
+            data::resultListSortKey(c.sortKey) + direction + ", b.ID" + direction;
         EXPECT_TRUE(list_.openKeyedBySelect(data::resultListHead().size(), "b.ID", "ID",
                                             idStatement(c.condition, keyOrder), 1000));
         EXPECT_TRUE(list_.isKeyed());
@@ -78,8 +79,8 @@ TEST_F(QueryKeyedTest, KeysOfAStatementComeInItsOrderAndAreCutAtTheBound) {
 }
 
 TEST_F(QueryKeyedTest, TwoQueriesShareOneKeyListAndGoneRowsCopyNothing) {
-    auto keys = std::make_shared<const std::vector<std::int32_t>>(
-        std::vector<std::int32_t>{1, 7, 5, 3, 9});
+    auto keys =
+        std::make_shared<const std::vector<std::int32_t>>(std::vector<std::int32_t>{1, 7, 5, 3, 9});
     prepareList(list_, "", "b.ID");
     prepareList(other_, "", "b.ID");
     list_.openKeyed(data::resultListHead().size(), "b.ID", "ID", keys);

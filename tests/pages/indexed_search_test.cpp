@@ -194,8 +194,7 @@ TEST_F(IndexedSearch, EndMoveAfterSearchesWhileTheIndexLoadedDrawsTheLastRows) {
     data::CatalogueIndex loading(options);
     loading.start();
     pages::useCatalogueIndex(&loading);
-    for (int i = 0; i < 12; ++i)
-        click("btnFilter", {{"edFilter", "Titel " + std::to_string(i)}});
+    for (int i = 0; i < 12; ++i) click("btnFilter", {{"edFilter", "Titel " + std::to_string(i)}});
     loading.loadNow();
     for (int i = 0; i < 500 && !loading.snapshot(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

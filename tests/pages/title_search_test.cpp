@@ -124,8 +124,9 @@ TEST_F(TitleSearch, LongTermsGiveTheListTheyCanMatchAndOverlongOnesAreRefused) {
     for (const std::string& term : {std::string(4001, 'x'), umlauts}) {
         EXPECT_EQ(search(term).size(), 10u);
         EXPECT_THAT(shownMessages(browser->html()),
-                    ElementsAre(ShownMessage{"box", "Der Suchbegriff ist zu lang (h\u00f6chstens "
-                                                    "4000 Zeichen)."}));
+                    ElementsAre(ShownMessage{"box",
+                                             "Der Suchbegriff ist zu lang (h\u00f6chstens "
+                                             "4000 Zeichen)."}));
         EXPECT_EQ(page().edFilter->text(), "Titel 01");
         EXPECT_EQ(user().BuchFilter, "Titel 01");
     }

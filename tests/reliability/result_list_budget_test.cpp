@@ -41,11 +41,11 @@ const fs::path& catalogueOf10000Titles() {
 long long sortFileBytes(pid_t pid) {
     long long bytes = 0;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         std::error_code linkError;
         fs::path target = fs::read_symlink(entry.path(), linkError);
-        if (linkError || target.filename().string().find("fb_sort_") == std::string::npos)
-            continue;
+        if (linkError || target.filename().string().find("fb_sort_") == std::string::npos) continue;
         struct stat status {};
         if (::stat(entry.path().c_str(), &status) == 0) bytes += status.st_size;
     }
@@ -103,10 +103,11 @@ TEST(ResultListBudget, FreeClauseListsHoldNoSortFileAndAnEndMoveLittleMemory) {
     clickAll("bntSQL", {{"IWMemo1", "WHERE 1=1"}});
     clickAll("btnEnd");
     long perSessionKb = (product.residentKb() - shortListKb) / kMeasured;
-    std::printf("[ figures  ] a session after all 10,000 titles, searched (a shared list) and "
-                "its end: %ld kB more; then as a free clause (its own list) and its end: %ld kB "
-                "more in all\n",
-                (searchedKb - shortListKb) / kMeasured, perSessionKb);
+    std::printf(
+        "[ figures  ] a session after all 10,000 titles, searched (a shared list) and "
+        "its end: %ld kB more; then as a free clause (its own list) and its end: %ld kB "
+        "more in all\n",
+        (searchedKb - shortListKb) / kMeasured, perSessionKb);
     EXPECT_LE(perSessionKb, 1024);
     EXPECT_EQ(sortFileBytes(product.pid()), 0);
     expectAliveAndServing(product);

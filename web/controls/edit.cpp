@@ -20,8 +20,10 @@ void Edit::fill(HtmlElement& element) {
 void Edit::applyPostedValue(std::string_view value) {
     if (readOnly_) return;
     // Characters of UTF-8: every byte but the continuation bytes starts one.
-    auto characters = static_cast<std::size_t>(std::count_if(
-        value.begin(), value.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    auto characters =
+        static_cast<std::size_t>(std::count_if(value.begin(), value.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
     lengthRefused_ = maxLength_ > 0 && characters > maxLength_;
     if (!lengthRefused_) text_ = singleLine(value);
 }
