@@ -50,31 +50,33 @@ class QueryKeyedTest : public testing::Test {
 };
 
 TEST_F(QueryKeyedTest, KeysOfAStatementComeInItsOrderAndAreCutAtTheBound) {
-    struct Case {
-        std::string condition, order, sortKey;
-    };
-    const Case cases[] = {
-        {"WHERE b.ID > 2", "Authorname DESC, b.ID DESC", "AUTHORNAME"},
-        {"WHERE Upper(b.Title) LIKE '%1%'", "Barcode ASC, b.ID ASC", "Barcode"},
-        {"", "b.Title ASC, b.ID ASC", "b.Title"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.condition + " " + c.order);
-        prepareList(list_, c.condition, c.order);
-        list_.open();
-        std::vector<int> expected = ids(list_);
+    // Every sort field of the page (bare, qualified and computed; NULL and
+    // equal values among them) in both directions, under a few conditions.
+    const char* conditions[] = {"", "WHERE b.ID > 2", "WHERE Upper(b.Title) LIKE '%1%'",
+                                "WHERE a.LastName IS NULL OR b.Barcode > 'T000050'"};
+    const char* fields[] = {"b.Title", "TITLE",    "Barcode",    "INVENTORYNO",
+                            "RLabel",  "DATE_OUT", "AUTHORNAME", "RESERVED_UNTIL"};
+    for (const char* condition : conditions) {
+        for (const char* field : fields) {
+            for (const char* direction : {" ASC", " DESC"}) {
+                SCOPED_TRACE(std::string(condition) + " / " + field + direction);
+                std::string tail = direction + std::string(", b.ID") + direction;
+                prepareList(list_, condition, field + tail);
+                list_.open();
+                std::vector<int> expected = ids(list_);
 
-        std::string direction = c.order.find("DESC") != std::string::npos ? " DESC" : " ASC";
-        std::string keyOrder =
-            data::resultListSortKey(c.sortKey) + direction + ", b.ID" + direction;
-        EXPECT_TRUE(list_.openKeyedBySelect(data::resultListHead().size(), "b.ID", "ID",
-                                            idStatement(c.condition, keyOrder), 1000));
-        EXPECT_TRUE(list_.isKeyed());
-        EXPECT_EQ(ids(list_), expected);
+                std::string statement =
+                    idStatement(condition, data::resultListSortKey(field) + tail);
+                EXPECT_TRUE(list_.openKeyedBySelect(data::resultListHead().size(), "b.ID", "ID",
+                                                    statement, 1000));
+                EXPECT_TRUE(list_.isKeyed());
+                EXPECT_EQ(ids(list_), expected);
 
-        EXPECT_FALSE(list_.openKeyedBySelect(data::resultListHead().size(), "b.ID", "ID",
-                                             idStatement(c.condition, keyOrder), 5));
-        EXPECT_EQ(ids(list_), std::vector<int>(expected.begin(), expected.begin() + 5));
+                EXPECT_FALSE(list_.openKeyedBySelect(data::resultListHead().size(), "b.ID", "ID",
+                                                     statement, 5));
+                EXPECT_EQ(ids(list_), std::vector<int>(expected.begin(), expected.begin() + 5));
+            }
+        }
     }
 }
 
