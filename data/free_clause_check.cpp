@@ -166,6 +166,16 @@ class Checker {
     size_t pos_ = 0;
 };
 
+// The clause stands after the head's last join condition: anything but a
+// WHERE there would change the joins instead of filtering the titles
+// ("OR 1=1" shows every title once for each row of the joined tables).
+void checkStartsWithWhere(const std::vector<Token>& tokens) {
+    if (tokens.empty()) return;
+    const Token& first = tokens.front();
+    if (first.kind != Kind::Name || first.name != "WHERE")
+        throw Refused(kPrefix + "muss mit WHERE beginnen.");
+}
+
 }  // namespace
 
 std::optional<std::string> freeClauseProblem(std::string_view clause, ReaderColumns readers) {
@@ -174,6 +184,7 @@ std::optional<std::string> freeClauseProblem(std::string_view clause, ReaderColu
         std::vector<Token> tokens = tokenize(clause);
         Checker(tokens, readers).run();
         checkCost(tokens);
+        checkStartsWithWhere(tokens);
         return std::nullopt;
     } catch (const Refused& refused) {
         return refused.message;

@@ -9,8 +9,9 @@
 // The free clause: the condition a visitor types into the catalogue page's
 // memo, run after the head lines of the result list statement (books b with
 // Authors a, readers r and MediaTypes mt joined) and before its ORDER BY line.
-// It may only filter the catalogue. The check reads it as SQL tokens and lets
-// through only conditions over the catalogue's columns: the columns of books
+// It may only filter the catalogue, so it begins with WHERE (or is empty:
+// all titles). The check reads it as SQL tokens and lets through only
+// conditions over the catalogue's columns: the columns of books
 // (bare or as b.X), a.LastName, a.FirstName, r.LastName, r.FirstName,
 // mt.KeyName and mt.Description, with literals, operators, the condition
 // keywords (LIKE, CONTAINING, STARTING WITH, BETWEEN, IN, IS NULL, CASE, ...)

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "db/names.h"
+
 namespace data {
 
 namespace {
@@ -17,6 +19,29 @@ constexpr std::array<std::string_view, 8> kResultListHead = {
     "  LEFT OUTER JOIN readers r ON (b.readerid = r.id)",
     "  LEFT OUTER JOIN MediaTypes mt on (b.mediatype=mt.id)",
 };
+
+// The head's lines without its columns; the blank lines stand for them.
+constexpr std::array<std::string_view, 8> kResultListIdHead = {
+    "SELECT b.ID",
+    "",
+    "",
+    "",
+    "FROM books b",
+    "  LEFT OUTER JOIN Authors a ON (b.Authorid = a.id)",
+    "  LEFT OUTER JOIN readers r ON (b.readerid = r.id)",
+    "  LEFT OUTER JOIN MediaTypes mt on (b.mediatype=mt.id)",
+};
+
+// The head's computed columns: their names and expressions.
+struct ComputedColumn {
+    std::string_view name;
+    std::string_view expression;
+};
+constexpr std::array<ComputedColumn, 3> kComputedColumns = {{
+    {"MEDIATYPENAME", "coalesce(mt.KeyName,'') ||','|| coalesce(mt.Description,'')"},
+    {"AUTHORNAME", "coalesce(a.LastName,'')||', '||coalesce(a.Firstname,'')"},
+    {"READERNAME", "coalesce(r.LastName,'')||', '||coalesce(r.firstname,'')"},
+}};
 
 constexpr std::array<std::string_view, 11> kDetails = {
     "SELECT",
@@ -93,6 +118,17 @@ constexpr std::array<std::string_view, 3> kReaderDelete = {
 std::span<const std::string_view> resultListHead() {
     return kResultListHead;
 }
+std::span<const std::string_view> resultListIdHead() {
+    return kResultListIdHead;
+}
+
+std::string resultListSortKey(std::string_view field) {
+    for (const ComputedColumn& column : kComputedColumns)
+        if (db::sameName(field, column.name)) return std::string(column.expression);
+    if (field.find('.') != std::string_view::npos) return std::string(field);
+    return "b." + std::string(field);
+}
+
 std::span<const std::string_view> detailsStatement() {
     return kDetails;
 }

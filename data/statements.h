@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "db/sql_lines.h"
@@ -14,6 +15,18 @@ namespace data {
 // computed AUTHORNAME, READERNAME and MEDIATYPENAME, with the joins. A
 // caller adds its condition and order lines.
 std::span<const std::string_view> resultListHead();
+
+// The head of the statement that selects only the ids of the result list's
+// rows: "SELECT b.ID" and the head's joins, as many lines as the head, so
+// that a condition after it stands on the line it has in the result list
+// statement (the database's messages name lines). A caller adds the same
+// condition and the order line of resultListSortKey.
+std::span<const std::string_view> resultListIdHead();
+
+// The expression a sort field of the result list (a column of the head)
+// stands for in the id statement: the computed columns' expressions, a
+// bare column of books as b.X, a qualified one as it is.
+std::string resultListSortKey(std::string_view field);
 
 // The eleven lines of the details statement (books with author, borrower,
 // publisher and media type); the caller adds "where b.id=" and the id.

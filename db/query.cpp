@@ -28,8 +28,9 @@ struct Query::Prepared {
 
 // An open result: its read-only transaction, the cursor while rows remain,
 // the rows fetched so far, and the values that posts changed.
-// A keyed result: the keys in the order of the result, and which rows the
-// stored blocks hold.
+// A keyed result: the shared keys in the order of the result, the places
+// in them of the keys whose rows are gone, and which rows the stored blocks
+// hold. Row numbers count the keys that remain.
 struct Query::Keyed {
     // Rows first .. first + count - 1, stored from row offset of the store.
     struct Block {
@@ -40,9 +41,22 @@ struct Query::Keyed {
     size_t headLines = 0;
     std::string expression;
     std::string field;
-    std::vector<std::int32_t> keys;
-    int column = -1;  // the key's column
+    KeyList keys;
+    size_t mostKeys = 0;       // rows shown at most
+    std::vector<size_t> gone;  // ascending places in *keys
+    int column = -1;           // the key's column
     std::vector<Block> blocks;
+
+    size_t size() const { return std::min(keys->size() - gone.size(), mostKeys); }
+    // The place in *keys of row index i (from 0) of those that remain.
+    size_t placeOf(size_t i) const {
+        for (size_t place : gone) {
+            if (place > i) break;
+            ++i;
+        }
+        return i;
+    }
+    std::int32_t key(size_t i) const { return (*keys)[placeOf(i)]; }
 
     const Block* blockOf(int n) const {
         for (const Block& block : blocks)
@@ -254,20 +268,22 @@ void Query::openOnce() {
     eof_ = recNo_ == 0;
 }
 
-void Query::openKeyed(size_t headLines, std::string keyExpression, std::string keyField,
-                      std::vector<std::int32_t> keys) {
+bool Query::openKeyed(size_t headLines, std::string keyExpression, std::string keyField,
+                      KeyList keys, size_t mostKeys) {
     close();
     auto keyed = std::make_unique<Keyed>();
     keyed->headLines = headLines;
     keyed->expression = std::move(keyExpression);
     keyed->field = std::move(keyField);
-    keyed->keys = std::move(keys);
+    keyed->keys = keys ? std::move(keys) : std::make_shared<const std::vector<std::int32_t>>();
+    keyed->mostKeys = mostKeys;
+    const bool complete = keyed->keys->size() <= mostKeys;
     openRetrying([&] {
         watched(requireConnection(), sql_, [&] {
             auto result = std::make_unique<Result>();
             result->transaction =
                 requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
-            size_t first = std::min(keyed->keys.size(), static_cast<size_t>(blockSize_));
+            size_t first = std::min(keyed->size(), static_cast<size_t>(blockSize_));
             const Statement& statement =
                 keyedStatement(result->transaction, *keyed, keySlots(first)).statement;
             checkResultColumns(statement);
@@ -279,14 +295,63 @@ void Query::openKeyed(size_t headLines, std::string keyExpression, std::string k
             result->rows.reset(columns_);
             keyed->column = fieldIndex(keyed->field);
             result->keyed = std::move(keyed);
+            // Rows are read in transactions of their own (readKeyedBlock).
+            result->transaction.commit();
             result_ = std::move(result);
         });
     });
     state_ = DataSetState::Browse;
-    recNo_ = result_->keyed->keys.empty() ? 0 : 1;
+    recNo_ = result_->keyed->size() == 0 ? 0 : 1;
     bof_ = true;
     eof_ = recNo_ == 0;
     dataChanged();
+    return complete;
+}
+
+bool Query::openKeyedBySelect(size_t headLines, std::string keyExpression, std::string keyField,
+                              std::string_view keyStatement, size_t mostKeys) {
+    close();
+    refreshParams();
+    ParameterizedSql parsed = parseParameters(keyStatement);
+    if (parsed.placeholders.size() != placeholders_.size())
+        throw error("Die Schl\u00fcsselabfrage hat andere Parameter als die Anweisung");
+    std::vector<std::int32_t> keys;
+    bool complete = true;
+    openRetrying([&] {
+        watched(requireConnection(), sql_, [&] {
+            keys.clear();
+            complete = true;
+            Attachment& attachment = requireConnection().attachment();
+            Transaction transaction = attachment.startTransaction(TransactionMode::ReadOnly);
+            Statement statement = Statement::prepare(attachment, transaction, parsed.text);
+            const auto& columns = statement.columns();
+            if (!statement.returnsRows() || columns.empty() || columns[0].sqlType != SQL_LONG)
+                throw error("Die Schl\u00fcsselabfrage liefert keine ganzen Zahlen");
+            const ColumnInfo& key = columns[0];
+            Cursor cursor = statement.open(transaction, params_.values());
+            while (cursor.fetch()) {
+                if (keys.size() == mostKeys) {
+                    complete = false;
+                    break;
+                }
+                if (load<std::int16_t>(
+                        {reinterpret_cast<const char*>(cursor.row()) + key.nullOffset, 2}) != 0)
+                    continue;
+                keys.push_back(load<std::int32_t>(
+                    {reinterpret_cast<const char*>(cursor.row()) + key.offset, 4}));
+            }
+            // The cursor, the statement and the transaction (and with them
+            // any sort file of the statement) end here, before the rows
+            // are read.
+            cursor.close();
+            statement.free();
+            transaction.commit();
+        });
+    });
+    keys.shrink_to_fit();
+    openKeyed(headLines, std::move(keyExpression), std::move(keyField),
+              std::make_shared<const std::vector<std::int32_t>>(std::move(keys)));
+    return complete;
 }
 
 void Query::setBlockSize(int rows) {
@@ -295,6 +360,10 @@ void Query::setBlockSize(int rows) {
 
 bool Query::isKeyed() const {
     return result_ && result_->keyed;
+}
+
+KeyList Query::keyList() const {
+    return isKeyed() ? result_->keyed->keys : nullptr;
 }
 
 void Query::forgetReadRows() {
@@ -333,21 +402,26 @@ void Query::readKeyedBlock(int n) {
     const int keyColumn = keyed.column;
     for (;;) {
         int first = ((n - 1) / blockSize_) * blockSize_ + 1;
-        int count = std::min(blockSize_, static_cast<int>(keyed.keys.size()) - first + 1);
+        int count = std::min(blockSize_, static_cast<int>(keyed.size()) - first + 1);
         if (count <= 0) return;
         if (keyed.blocks.size() >= kKeptBlocks) {
             result.rows.clear();
             keyed.blocks.clear();
         }
 
-        // Each block is read, and its BLOBs later, in a transaction of its own.
-        result.transaction.commit();
+        // Each block is read in a transaction of its own that ends with the
+        // read: between clicks a keyed result holds nothing in the database.
+        if (result.transaction.isActive()) result.transaction.commit();
         result.transaction =
             requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
         size_t slots = keySlots(static_cast<size_t>(count));
         Prepared& prepared = keyedStatement(result.transaction, keyed, slots);
+        std::vector<size_t> places;
+        for (int i = 0; i < count; ++i)
+            places.push_back(keyed.placeOf(static_cast<size_t>(first - 1 + i)));
+        // Slots beyond the block repeat its last key.
         auto blockKey = [&](size_t i) {
-            return keyed.keys[static_cast<size_t>(first - 1) + std::min(i, static_cast<size_t>(count - 1))];
+            return (*keyed.keys)[places[std::min(i, places.size() - 1)]];
         };
         std::vector<Value> parameters;
         for (size_t i = 0; i < slots; ++i) parameters.emplace_back(std::int64_t{blockKey(i)});
@@ -364,17 +438,20 @@ void Query::readKeyedBlock(int n) {
                 scratch.cell(scratch.size() - 1, static_cast<size_t>(keyColumn)).number);
             fetched[key].assign(cursor.row(), cursor.row() + cursor.rowLength());
         }
+        result.transaction.commit();
 
-        auto begin = keyed.keys.begin() + (first - 1);
-        auto end = std::remove_if(begin, begin + count,
-                                  [&](std::int32_t key) { return !fetched.count(key); });
-        if (end != begin + count) {
+        bool dropped = false;
+        for (size_t place : places) {
+            if (fetched.count((*keyed.keys)[place])) continue;
+            keyed.gone.insert(std::upper_bound(keyed.gone.begin(), keyed.gone.end(), place), place);
+            dropped = true;
+        }
+        if (dropped) {
             // Row numbers after the gone keys move: the blocks kept no
             // longer hold the rows they name.
             result.rows.clear();
             keyed.blocks.clear();
-            keyed.keys.erase(end, begin + count);
-            recNo_ = std::min(recNo_, static_cast<int>(keyed.keys.size()));
+            recNo_ = std::min(recNo_, static_cast<int>(keyed.size()));
             continue;
         }
         size_t offset = result.rows.size();
@@ -385,25 +462,28 @@ void Query::readKeyedBlock(int n) {
     }
 }
 
+void Query::ensureKeyedBlock(int n) {
+    if (result_->keyed->blockOf(n)) return;
+    try {
+        watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
+    } catch (const FirebirdError& e) {
+        if (e.connectionLost()) connectionLost();
+        throw;
+    }
+}
+
 RowStore::Cell Query::cellAt(int n, int column) {
     if (!result_->keyed)
         return result_->rows.cell(static_cast<size_t>(n - 1), static_cast<size_t>(column));
     const Keyed& keyed = *result_->keyed;
-    if (column == keyed.column && n >= 1 && n <= static_cast<int>(keyed.keys.size())) {
+    if (column == keyed.column && n >= 1 && n <= static_cast<int>(keyed.size())) {
         // The key itself is known without reading the row.
         RowStore::Cell cell;
         cell.isNull = false;
-        cell.number = keyed.keys[static_cast<size_t>(n - 1)];
+        cell.number = keyed.key(static_cast<size_t>(n - 1));
         return cell;
     }
-    if (!keyed.blockOf(n)) {
-        try {
-            watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
-        } catch (const FirebirdError& e) {
-            if (e.connectionLost()) connectionLost();
-            throw;
-        }
-    }
+    ensureKeyedBlock(n);
     const Keyed::Block* block = keyed.blockOf(n);
     if (!block) return {};
     return result_->rows.cell(block->offset + static_cast<size_t>(n - block->first),
@@ -460,7 +540,7 @@ void Query::execute() {
 
 bool Query::fetchUpTo(size_t rows) {
     Result& result = *result_;
-    if (result.keyed) return rows <= result.keyed->keys.size();
+    if (result.keyed) return rows <= result.keyed->size();
     if (result.rows.size() >= rows || result.fetchedAll) return result.rows.size() >= rows;
     watched(requireConnection(), sql_, [&] {
         while (result.rows.size() < rows && !result.fetchedAll) {
@@ -505,6 +585,13 @@ int Query::recordCount() {
 bool Query::hasRow(int n) {
     checkOpen();
     return n >= 1 && fetchUpTo(static_cast<size_t>(n));
+}
+
+bool Query::hasReadRow(int n) {
+    if (!hasRow(n)) return false;
+    if (!result_->keyed) return true;
+    ensureKeyedBlock(n);
+    return hasRow(n);
 }
 
 void Query::first() {
@@ -559,9 +646,9 @@ bool Query::locate(std::string_view fieldName, std::string_view text) {
     if (column < 0) throw error("Feld '" + std::string(fieldName) + "' nicht gefunden");
     if (result_->keyed && sameName(fieldName, result_->keyed->field)) {
         // The keys are known without reading a row.
-        const std::vector<std::int32_t>& keys = result_->keyed->keys;
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (std::to_string(keys[i]) != text) continue;
+        const Keyed& keyed = *result_->keyed;
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            if (std::to_string(keyed.key(i)) != text) continue;
             setCurrent(static_cast<int>(i) + 1);
             bof_ = eof_ = false;
             return true;
@@ -674,8 +761,19 @@ Value Query::storedValue(int n, int column) {
             std::string data;
             try {
                 watched(requireConnection(), sql_, [&] {
-                    data = readBlob(requireConnection().attachment().handle(),
-                                    result_->transaction.handle(), load<ISC_QUAD>(cell.bytes));
+                    Attachment& attachment = requireConnection().attachment();
+                    if (result_->transaction.isActive()) {
+                        data = readBlob(attachment.handle(), result_->transaction.handle(),
+                                        load<ISC_QUAD>(cell.bytes));
+                        return;
+                    }
+                    // A keyed result's block was read in a transaction that
+                    // has ended: the BLOB is read in one of its own.
+                    Transaction transaction =
+                        attachment.startTransaction(TransactionMode::ReadOnly);
+                    data = readBlob(attachment.handle(), transaction.handle(),
+                                    load<ISC_QUAD>(cell.bytes));
+                    transaction.commit();
                 });
             } catch (const FirebirdError& e) {
                 if (e.connectionLost()) connectionLost();
@@ -790,7 +888,7 @@ int Query::fetchedRows() const {
 }
 
 size_t Query::rowsKnown() const {
-    return result_->keyed ? result_->keyed->keys.size() : result_->rows.size();
+    return result_->keyed ? result_->keyed->size() : result_->rows.size();
 }
 
 size_t Query::rowMemory() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,10 @@ namespace db {
 class Connection;
 class Statement;
 class Transaction;
+
+// The keys of a keyed result, in its order: never changed once made, so
+// that many results (one per session showing the same search) share one.
+using KeyList = std::shared_ptr<const std::vector<std::int32_t>>;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -76,13 +81,26 @@ class Query {
     // statement, keyField ("ID") its column. Rows are read by key a block at
     // a time (see setBlockSize), only when a field of theirs is read, and
     // the last few blocks read are kept until forgetReadRows(). A key whose
-    // row is gone is dropped from the result when its block is read.
-    void openKeyed(std::size_t headLines, std::string keyExpression, std::string keyField,
-                   std::vector<std::int32_t> keys);
+    // row is gone is dropped from the result when its block is read (the
+    // list itself is shared and stays as it is). The result shows at most
+    // mostKeys of them; returns false when it leaves keys out.
+    bool openKeyed(std::size_t headLines, std::string keyExpression, std::string keyField,
+                   KeyList keys, std::size_t mostKeys = SIZE_MAX);
+    // Runs keyStatement, which selects the keys of the statement's rows in
+    // its order (one INTEGER column, the statement's parameters in the same
+    // order), reads at most mostKeys of them in one read-only transaction
+    // that ends at once, and opens the result as openKeyed does. Nothing of
+    // the statement stays open between reads of rows. Returns false when
+    // keys beyond mostKeys were left out.
+    bool openKeyedBySelect(std::size_t headLines, std::string keyExpression, std::string keyField,
+                           std::string_view keyStatement, std::size_t mostKeys);
     // Rows a keyed result reads at once: the aligned block of this many rows
     // that holds the row read (at most 1024).
     void setBlockSize(int rows);
     bool isKeyed() const;
+    // The key list a keyed result shows (none otherwise): the one it was
+    // opened with, shared with whoever else holds it.
+    KeyList keyList() const;
     // Drops the rows a keyed result has read, so that the next read of a
     // field reads them again with what was changed or deleted since.
     void forgetReadRows();
@@ -104,6 +122,11 @@ class Query {
     int recordCount();
     // True when at least n rows exist (fetches up to row n).
     bool hasRow(int n);
+    // True when row n exists once it is read. A keyed result reads the
+    // block that holds it: a key whose row is gone drops out there and the
+    // rows after it move up, so that hasRow(n) alone may promise a row
+    // that reading it no longer finds. Others as hasRow(n).
+    bool hasReadRow(int n);
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
 
@@ -170,6 +193,7 @@ class Query {
     size_t rowsKnown() const;
     RowStore::Cell cellAt(int n, int column);
     void readKeyedBlock(int n);
+    void ensureKeyedBlock(int n);
     Prepared& keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots);
     void checkResultColumns(const Statement& statement) const;
     void setCurrent(int n);

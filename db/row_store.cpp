@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@ namespace db {
 namespace {
 
 constexpr size_t kBlockSize = 256 * 1024;
+constexpr size_t kFirstBlockSize = 16 * 1024;
 constexpr unsigned kOctets = 1;
 
 void putVarint(std::vector<unsigned char>& out, std::uint64_t value) {
@@ -85,7 +87,9 @@ void RowStore::clear() {
 
 unsigned char* RowStore::allocate(size_t size) {
     if (used_ + size > capacity_) {
-        capacity_ = size > kBlockSize ? size : kBlockSize;
+        // The first blocks are small, so that a few rows (the block a keyed
+        // result draws) cost little; later ones double up to kBlockSize.
+        capacity_ = std::max(size, std::clamp(blockBytes_, kFirstBlockSize, kBlockSize));
         // Left unzeroed: every byte handed out is written before it is read.
         blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(capacity_));
         blockBytes_ += capacity_;

@@ -9,6 +9,7 @@
 #include "pages/book_data.h"
 #include "pages/loans_page.h"
 #include "pages/main_form.h"
+#include "pages/search_terms.h"
 #include "pages/title_filter.h"
 #include "pages/user_data.h"
 #include "server/server_controller.h"
@@ -117,6 +118,7 @@ void TfrmBuchliste::createControls() {
     edFilter = IWRegion1->add<web::Edit>("edFilter");
     edFilter->setBounds(139, 14, 303, 21);
     edFilter->setHint("Suchbegriff");
+    edFilter->setMaxLength(kMostTermCharacters);
     filterLabel->setFocusControl(edFilter);
     btnFilter = IWRegion1->add<web::Button>("btnFilter", "Filtern \u00fcber Suchbegriff im Titel");
     btnFilter->setBounds(446, 15, 238, 25);

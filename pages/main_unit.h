@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/query.h"
 #include "pages/catalogue_index_use.h"
@@ -169,6 +172,14 @@ class TfrmBuchliste : public web::Form {
     // equals the code) in the session's order; false, with nothing opened,
     // when the index cannot answer (still loading, another sort).
     bool openFromIndex(const std::string& titlePattern, const std::string* code);
+    // Opens the result list as the ids of the rows the statement's head
+    // selects with these condition lines, in the session's order (see
+    // db::Query::openKeyedBySelect). Both ways cut a list at
+    // [Database] MaxListRows and tell the visitor so.
+    void openByIds(std::initializer_list<std::string_view> condition);
+    // [Database] MaxListRows; and the notice for a list cut there.
+    std::size_t mostListRows() const;
+    void noteCut(bool complete);
     // The page size chosen in iwComboLines.
     int pageSize() const;
     void stepFromFirst(int t);

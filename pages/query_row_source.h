@@ -22,7 +22,9 @@ class QueryRowSource : public web::RowSource {
 
     bool isOpen() const override { return query_.isOpen(); }
     int currentRow() const override { return query_.recNo(); }
-    bool rowExists(int row) override { return query_.hasRow(row); }
+    // Reads the row's block first: a row gone since the list was made drops
+    // out before the grid draws it.
+    bool rowExists(int row) override { return query_.hasReadRow(row); }
     int rowCount() override { return query_.recordCount(); }
     std::string text(int row, std::string_view column) override;
     std::string value(int row, std::string_view column) override;

@@ -1,6 +1,7 @@
 #include "pages/search_address.h"
 
 #include "pages/main_unit.h"
+#include "pages/search_terms.h"
 #include "web/controls/edit.h"
 #include "web/page/form_values.h"
 #include "web/page/session.h"
@@ -17,6 +18,10 @@ void openSearchAddress(web::Session& session, std::string_view rest) {
         return;
     }
     if (term.empty()) return;
+    if (termTooLong(term)) {
+        session.showMessage(kTermTooLong);
+        return;
+    }
     catalogue->edFilter->setText(term);
     catalogue->btnFilterClick();
 }

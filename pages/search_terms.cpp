@@ -22,6 +22,10 @@ std::optional<std::string> fitting(std::string_view text) {
 
 }  // namespace
 
+bool termTooLong(std::string_view term) {
+    return characterCount(term) > kMostTermCharacters;
+}
+
 std::optional<std::string> likePatternParameter(std::string_view pattern) {
     std::string collapsed;
     for (char c : pattern)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,14 @@
 #include "db/value.h"
 
 namespace pages {
+
+// The longest search term taken, in characters, as for the free clause; a
+// longer one is refused with kTermTooLong before the session keeps it.
+inline constexpr std::size_t kMostTermCharacters = 4000;
+inline constexpr const char* kTermTooLong =
+    "Der Suchbegriff ist zu lang (h\u00f6chstens 4000 Zeichen).";
+// Whether the term has more than kMostTermCharacters characters (UTF-8).
+bool termTooLong(std::string_view term);
 
 // A title search's values as statement parameters, which carry at most 8191
 // characters. Each gives the value that selects what the full text would

@@ -10,10 +10,12 @@
 #include "pages/reader_names.h"
 #include "pages/search_terms.h"
 #include "pages/title_filter.h"
+#include "server/server_controller.h"
 #include "server/user_session.h"
 #include "web/controls/data_grid.h"
 #include "web/controls/edit.h"
 #include "web/controls/memo.h"
+#include "web/page/session.h"
 
 namespace pages {
 
@@ -48,14 +50,41 @@ bool TfrmBuchliste::openFromIndex(const std::string& titlePattern, const std::st
     if (!column || (user.Sortierfolge != " ASC" && user.Sortierfolge != " DESC")) return false;
     std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshotForSearch();
     if (!snapshot) return false;
-    auto ids = snapshot->find(data::LikePattern(titlePattern), code, *column,
-                              user.Sortierfolge == " DESC");
-    ZQuery1.openKeyed(data::resultListHead().size(), "b.ID", "ID", *ids);
+    // The index's list itself, shared with every session that shows it.
+    noteCut(ZQuery1.openKeyed(data::resultListHead().size(), "b.ID", "ID",
+                              snapshot->find(data::LikePattern(titlePattern), code, *column,
+                                             user.Sortierfolge == " DESC"),
+                              mostListRows()));
     return true;
+}
+
+std::size_t TfrmBuchliste::mostListRows() const {
+    return static_cast<std::size_t>(server::sessionOf(session()).controller().MaxListRows());
+}
+
+void TfrmBuchliste::noteCut(bool complete) {
+    if (!complete)
+        session().showMessage("Die Liste wurde nach " + std::to_string(mostListRows()) +
+                              " Titeln abgeschnitten.");
+}
+
+void TfrmBuchliste::openByIds(std::initializer_list<std::string_view> condition) {
+    const server::TIWUserSession& user = server::sessionOf(session());
+    std::string statement;
+    for (std::string_view line : data::resultListIdHead()) statement.append(line) += '\n';
+    for (std::string_view line : condition) statement.append(line) += '\n';
+    statement += "ORDER BY " + data::resultListSortKey(user.Sortierfeld) + user.Sortierfolge +
+                 ", b.ID" + user.Sortierfolge;
+    noteCut(ZQuery1.openKeyedBySelect(data::resultListHead().size(), "b.ID", "ID", statement,
+                                      mostListRows()));
 }
 
 void TfrmBuchliste::btnFilterClick() {
     log("btnFilterClick");
+    if (edFilter->lengthRefused()) {
+        session().showMessage(kTermTooLong);
+        return;
+    }
     server::TIWUserSession& user = server::sessionOf(session());
     user.BuchFilter = edFilter->text();
     if (user.Sortierfeld.empty()) {
@@ -76,7 +105,7 @@ void TfrmBuchliste::btnFilterClick() {
         params.at(0).setValue(parameterOrNull(likePatternParameter(pattern)));
         params.at(1).setValue(parameterOrNull(equalityParameter(term)));
         params.at(2).setValue(parameterOrNull(equalityParameter(term)));
-        ZQuery1.open();
+        openByIds({kTitleLine, kIsbnLine, kBarcodeLine});
     }
 
     btnStartClick();
@@ -86,17 +115,24 @@ void TfrmBuchliste::btnFilterClick() {
 void TfrmBuchliste::bntSQLClick() {
     log("bntSQLClick");
     const std::string& clause = IWMemo1->text();
-    startResultList();
-    ZQuery1.sql().add(clause);
-    ZQuery1.sql().add(orderLine());
+    auto startWithClause = [&] {
+        startResultList();
+        ZQuery1.sql().add(clause);
+        ZQuery1.sql().add(orderLine());
+    };
     // The title filter line, as a sort after a title search runs it, is
     // answered like the search itself.
-    if (std::optional<std::string> upperTerm = titleFilterTerm(clause))
+    if (std::optional<std::string> upperTerm = titleFilterTerm(clause)) {
+        startWithClause();
         if (openFromIndex("%" + *upperTerm + "%", nullptr)) return;
+    }
     // The visitor's condition may only filter the catalogue; a refused one
-    // ends the handler like a statement the database rejects.
+    // ends the handler like a statement the database rejects, and is not
+    // kept.
+    ZQuery1.close();
     data::checkFreeClause(clause, freeClauseReaderColumns(session()));
-    ZQuery1.open();
+    startWithClause();
+    openByIds({clause});
 }
 
 void TfrmBuchliste::IWDBGrid1Columns0TitleClick(web::DataGridColumn& column) {

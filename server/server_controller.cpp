@@ -151,11 +151,13 @@ void TIWServerController::readSessionLimits(const common::IniFile& ini) {
 }
 
 // The limits that keep a slow statement or a database server that does not
-// answer from holding a visitor's click (and its worker) for long; wrong
-// values end the settings step as above.
+// answer from holding a visitor's click (and its worker) for long, and a
+// result list from growing without bound; wrong values end the settings
+// step as above.
 void TIWServerController::readDatabaseLimits(const common::IniFile& ini) {
     statementTimeout_ = readLimit(ini, "Database", "StatementTimeout", statementTimeout_, 1);
     connectTimeout_ = readLimit(ini, "Database", "ConnectTimeout", connectTimeout_, 1);
+    maxListRows_ = readLimit(ini, "Database", "MaxListRows", maxListRows_, 1);
 }
 
 // Any value but own or all ends the settings step; the names stay private.

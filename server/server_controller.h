@@ -109,6 +109,9 @@ class TIWServerController : public web::ServerEvents {
     // [Database] ConnectTimeout: seconds to wait for a database server that
     // does not answer.
     int ConnectTimeout() const { return connectTimeout_; }
+    // [Database] MaxListRows: titles a result list holds at most; a longer
+    // one is cut there.
+    int MaxListRows() const { return maxListRows_; }
     // [Privacy] ReaderNames (default own).
     ReaderNames ReaderNamesShown() const { return readerNames_; }
 
@@ -164,6 +167,7 @@ class TIWServerController : public web::ServerEvents {
     int sessionTimeout_ = 10;
     int statementTimeout_ = 10;
     int connectTimeout_ = 5;
+    int maxListRows_ = 2000000;
     ReaderNames readerNames_ = ReaderNames::Own;
 };
 

@@ -21,7 +21,7 @@ inline constexpr std::array kAcceptedClauses = {
     "WHERE b.id = 0x1F OR b.price > 1.5e2 OR b.price < .5 OR b.price != -1",
     "WHERE TRIM(BOTH ' ' FROM b.TITLE) COLLATE UNICODE_CI STARTING WITH 'der'",
     "WHERE CASE WHEN b.price > 10 THEN 1 ELSE 0 END = 1 AND NOT (b.CHECKED = 0)",
-    "AND mt.Description = 'CD'",
+    " \r\n where b.ID > 0",
     // BLOB columns in the predicates that read them in place
     "WHERE b.REVIEW CONTAINING 'Krimi' OR (REVIEW NOT LIKE '%x%' AND NOT b.IMAGE IS NULL)",
     "WHERE b.\"REVIEW\" STARTING WITH 'Ein' OR CASE WHEN b.IMAGE IS NOT NULL THEN 1 END = 1",

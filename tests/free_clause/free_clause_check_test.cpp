@@ -11,6 +11,7 @@ const std::string kColumn = "Die freie Bedingung enthält eine nicht erlaubte Sp
 const std::string kFunction = "Die freie Bedingung enthält eine nicht erlaubte Funktion: ";
 const std::string kSystemName = "Die freie Bedingung enthält einen nicht erlaubten Systemnamen: ";
 const std::string kCharacter = "Die freie Bedingung enthält ein nicht erlaubtes Zeichen: ";
+const std::string kNoWhere = "Die freie Bedingung muss mit WHERE beginnen.";
 
 TEST(FreeClauseCheckTest, ConditionsOverTheCatalogueMayRun) {
     for (const char* clause : kAcceptedClauses) {
@@ -63,6 +64,11 @@ TEST(FreeClauseCheckTest, EverythingBeyondAFilterIsRefused) {
         {"WHERE b.\"TITLE = 1",
          "Die freie Bedingung enthält einen nicht abgeschlossenen Namen in Anführungszeichen."},
         {"WHERE T\u00dcTEL = 1", kCharacter + "\u00dc"},
+        // anything but a condition after WHERE would change the joins
+        {"OR 1=1", kNoWhere},
+        {" AND mt.Description = 'CD'", kNoWhere},
+        {"\r\n(b.ID > 0)", kNoWhere},
+        {"b.ID = 1", kNoWhere},
     };
     for (const auto& [clause, message] : cases) {
         EXPECT_EQ(data::freeClauseProblem(clause), message) << clause;

@@ -41,23 +41,38 @@ class IndexedSearch : public PageTest {
         PageTest::TearDown();
     }
 
+    // Whether the list shown came from the index: its ids are the index's
+    // own list, which its cache holds as well. The database's list is the
+    // session's alone.
+    bool fromTheIndex() {
+        db::KeyList ids = page().ZQuery1.keyList();
+        return ids && ids.use_count() > 2;  // the cache, the query and ids
+    }
+
     // The ids of a search, or of a sort click, with and without the index.
     template <class Click>
     std::pair<std::vector<int>, std::vector<int>> bothWays(Click click) {
         pages::useCatalogueIndex(nullptr);
         click();
-        EXPECT_FALSE(page().ZQuery1.isKeyed());
+        EXPECT_FALSE(fromTheIndex());
         std::vector<int> database = resultIds(page());
         pages::useCatalogueIndex(index_.get());
         click();
-        EXPECT_TRUE(page().ZQuery1.isKeyed());
+        EXPECT_TRUE(fromTheIndex());
         return {resultIds(page()), database};
     }
 
     std::unique_ptr<data::CatalogueIndex> index_;
 };
 
-TEST_F(IndexedSearch, SearchAndSortGiveTheDatabasesList) {
+// An index that polls seldom, so that its picture (and the lists its
+// cache holds) stays the same throughout a test.
+class QuietIndex : public IndexedSearch {
+  protected:
+    std::chrono::milliseconds pollInterval() const override { return std::chrono::hours(1); }
+};
+
+TEST_F(QuietIndex, SearchAndSortGiveTheDatabasesList) {
     for (const char* term : {"titel 0", "", "Titel 01", "zzz", "%1_"}) {
         SCOPED_TRACE(term);
         auto [indexed, database] = bothWays([&] { click("btnFilter", {{"edFilter", term}}); });
@@ -65,26 +80,43 @@ TEST_F(IndexedSearch, SearchAndSortGiveTheDatabasesList) {
     }
 }
 
-TEST_F(IndexedSearch, SortClicksAnswerFromTheIndexInTheDatabasesOrder) {
+TEST_F(QuietIndex, SortClicksAnswerFromTheIndexInTheDatabasesOrder) {
     pages::useCatalogueIndex(index_.get());
     click("btnFilter", {{"edFilter", "titel"}});
     for (int column : {0, 0, 1, 2, 4, 6, 7, 8}) {
         click("IWDBGrid1", {}, "t" + std::to_string(column));
-        ASSERT_TRUE(page().ZQuery1.isKeyed());
+        ASSERT_TRUE(fromTheIndex());
         std::vector<int> indexed = resultIds(page());
         // The same statement in the database.
         pages::useCatalogueIndex(nullptr);
         std::string field = user().Sortierfeld, direction = user().Sortierfolge;
         inRequest([](pages::TfrmBuchliste& page) { page.bntSQLClick(); });
-        EXPECT_FALSE(page().ZQuery1.isKeyed());
+        EXPECT_FALSE(fromTheIndex());
         EXPECT_EQ(indexed, resultIds(page())) << field << direction;
         pages::useCatalogueIndex(index_.get());
     }
 }
 
+TEST_F(QuietIndex, SessionsShowingOneSearchShareOneListOfIds) {
+    pages::useCatalogueIndex(index_.get());
+    auto other = app->newBrowser();
+    other->get("/");
+    click("btnFilter", {{"edFilter", "titel"}});
+    other->click("btnFilter", "", {{"edFilter", "titel"}});
+    click("btnEnd");
+    other->click("btnNext10");
+    db::KeyList mine = page().ZQuery1.keyList();
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine, app->page(*other).ZQuery1.keyList());
+    EXPECT_EQ(mine->size(), 93u);
+    EXPECT_EQ(page().ZQuery1.recNo(), 84);
+    EXPECT_EQ(app->page(*other).ZQuery1.recNo(), 21);
+}
+
 TEST_F(IndexedSearch, EndMoveReadsOnlyTheRowsShownAndDeletedTitlesAreNeverDrawn) {
     pages::useCatalogueIndex(index_.get());
     click("btnFilter", {{"edFilter", "titel"}});
+    db::KeyList shared = page().ZQuery1.keyList();
     click("btnEnd");
     // 93 titles: row 84 is current, the block of rows 81 to 93 is drawn.
     EXPECT_EQ(page().ZQuery1.recNo(), 84);
@@ -99,7 +131,25 @@ TEST_F(IndexedSearch, EndMoveReadsOnlyTheRowsShownAndDeletedTitlesAreNeverDrawn)
     std::vector<int> ids = resultIds(page());
     EXPECT_EQ(ids.size(), 92u);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 90), 0);
+    // The list is still the one shared: the session only notes what is gone.
+    EXPECT_EQ(page().ZQuery1.keyList(), shared);
+    EXPECT_EQ(shared->size(), 93u);
     EXPECT_THAT(browser->html(), ::testing::Not(::testing::HasSubstr("Titel 090")));
+}
+
+TEST_F(IndexedSearch, EndMoveWhenTheLastTitlesAreGoneDrawsTheRowsLeft) {
+    pages::useCatalogueIndex(index_.get());
+    click("btnFilter", {{"edFilter", "titel"}});
+    // Another program deletes the titles of the list's last block (rows 81
+    // to 93): the end move lands in it, finds them gone and shows the rows
+    // that are left, the last one current.
+    app->catalogue.executeAsOwner("DELETE FROM books WHERE ID >= 83");
+    waitForTheIndex();
+    EXPECT_TRUE(click("btnEnd").empty());
+    EXPECT_EQ(page().ZQuery1.recNo(), 80);
+    EXPECT_EQ(webtest::occurrences(browser->html(), "<td class=\"tx-ind\""), 20);
+    EXPECT_EQ(webtest::occurrences(browser->html(), "<td class=\"tx-ind\">*</td>"), 1);
+    EXPECT_THAT(browser->html(), ::testing::HasSubstr("Titel 082"));
 }
 
 TEST_F(IndexedSearch, CaptionsFollowTheSettingsOnceTheIndexSawTheChange) {
@@ -113,15 +163,12 @@ TEST_F(IndexedSearch, CaptionsFollowTheSettingsOnceTheIndexSawTheChange) {
 }
 
 // An index that polls seldom: rows drawn are kept until this program writes.
-class KeptRows : public IndexedSearch {
-  protected:
-    std::chrono::milliseconds pollInterval() const override { return std::chrono::hours(1); }
-};
+class KeptRows : public QuietIndex {};
 
 TEST_F(KeptRows, AreDrawnAgainUntilAnotherSessionOfThisProgramReserves) {
     pages::useCatalogueIndex(index_.get());
     click("btnFilter", {{"edFilter", "titel 00"}});
-    ASSERT_TRUE(page().ZQuery1.isKeyed());
+    ASSERT_TRUE(fromTheIndex());
     // Another program renames a title shown: the kept row is drawn until
     // the index would see it (an hour here).
     app->catalogue.executeAsOwner("UPDATE books SET title = 'Umbenannt' WHERE ID = 5");
@@ -138,12 +185,40 @@ TEST_F(KeptRows, AreDrawnAgainUntilAnotherSessionOfThisProgramReserves) {
     EXPECT_THAT(browser->html(), ::testing::HasSubstr("Umbenannt"));
 }
 
+TEST_F(IndexedSearch, EndMoveAfterSearchesWhileTheIndexLoadedDrawsTheLastRows) {
+    // An index that loads only when asked: until then the database answers.
+    data::CatalogueIndexOptions options;
+    options.database = app->catalogue.webAccount();
+    options.pollInterval = std::chrono::milliseconds(100);
+    options.firstLoadDelay = std::chrono::hours(1);
+    data::CatalogueIndex loading(options);
+    loading.start();
+    pages::useCatalogueIndex(&loading);
+    for (int i = 0; i < 12; ++i) click("btnFilter", {{"edFilter", "Titel " + std::to_string(i)}});
+    loading.loadNow();
+    for (int i = 0; i < 500 && !loading.snapshot(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(loading.snapshot());
+
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        click("btnFilter", {{"edFilter", ""}});
+        for (int i = 0; i < 15; ++i) click("btnNext10");
+        click("btnEnd");
+        // 95 titles: row 86 is current, rows 81 to 95 are drawn.
+        EXPECT_EQ(page().ZQuery1.recNo(), 86);
+        EXPECT_EQ(webtest::occurrences(browser->html(), "<td class=\"tx-ind\""), 15);
+        EXPECT_THAT(browser->html(), ::testing::HasSubstr("Titel 09"));
+    }
+    pages::useCatalogueIndex(nullptr);
+}
+
 TEST_F(IndexedSearch, WithoutAPictureTheDatabaseAnswers) {
     // An index that has not loaded yet (none at all here) leaves the search
     // to the database, with the same result.
     pages::useCatalogueIndex(nullptr);
     click("btnFilter", {{"edFilter", "Titel 01"}});
-    EXPECT_FALSE(page().ZQuery1.isKeyed());
+    EXPECT_FALSE(fromTheIndex());
     EXPECT_EQ(resultIds(page()), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 

@@ -121,13 +121,15 @@ TEST_F(ResultPaging, ButtonsMoveAndTheGridShowsTheBlockOfTheCurrentRow) {
     EXPECT_EQ(user().BookID, idOfRow(66));
 }
 
-TEST_F(ResultPaging, OnlyTheRowsAMoveNeedsAreFetched) {
+TEST_F(ResultPaging, OnlyTheRowsTheGridDrawsAreRead) {
+    // The list is its ids, so the count is known without reading rows; and
+    // without a catalogue index every answer reads the rows it draws anew.
     click("btnFilter", {{"edFilter", ""}});
-    EXPECT_LE(page().ZQuery1.fetchedRows(), 21);  // the first block
+    EXPECT_EQ(page().ZQuery1.fetchedRows(), 20);  // the first block
     click("btnNext10");
-    EXPECT_LE(page().ZQuery1.fetchedRows(), 41);  // up to R + 2N, to rule out the clamp
+    EXPECT_EQ(page().ZQuery1.fetchedRows(), 20);  // the second
     click("btnEnd");
-    EXPECT_EQ(page().ZQuery1.fetchedRows(), 95);  // the end needs the count
+    EXPECT_EQ(page().ZQuery1.fetchedRows(), 15);  // the last, rows 81 to 95
 }
 
 TEST_F(ResultPaging, PickingFiftyAtRow75ChangesCaptionsRowLimitAndHeight) {

@@ -3,6 +3,7 @@
 #include "data/free_clause_check.h"
 #include "data/statements.h"
 #include "tests/pages/page_fixture.h"
+#include "web/controls/edit.h"
 #include "web/controls/memo.h"
 
 namespace pagetest {
@@ -96,26 +97,38 @@ TEST_F(TitleSearch, EmptyTermListsEveryTitle) {
     EXPECT_EQ(page().IWMemo1->text(), "WHERE Upper(b.Title) LIKE '%%'");
 }
 
-TEST_F(TitleSearch, TermsLongerThanAParameterGiveTheListTheyCanMatch) {
-    // A parameter carries at most 8191 characters: what lies beyond must
-    // still select what the whole term selects, never fail.
+TEST_F(TitleSearch, LongTermsGiveTheListTheyCanMatchAndOverlongOnesAreRefused) {
     const std::string isbn = "9783161484100";  // the ISBN of title 1
     struct Case {
         std::string term;
         size_t titles;
     };
     const Case cases[] = {
-        {std::string(8190, 'x'), 0},              // the title pattern alone is too long
-        {std::string(20000, 'a'), 0},             // ... and the ISBN and barcode term too
-        {std::string(9000, '%'), 98},             // one wildcard, written many times
-        {isbn + std::string(9000, ' '), 1},       // equal to the ISBN but for trailing blanks
-        {"titel 01" + std::string(9000, ' '), 0}  // LIKE keeps the blanks
+        {std::string(4000, 'x'), 0},              // the longest term taken
+        {std::string(4000, '%'), 98},             // one wildcard, written many times
+        {isbn + std::string(3987, ' '), 1},       // equal to the ISBN but for trailing blanks
+        {"titel 01" + std::string(3992, ' '), 0}  // LIKE keeps the blanks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.term.substr(0, 20) + "... (" + std::to_string(c.term.size()) + ")");
         std::vector<int> ids = search(c.term);
         EXPECT_TRUE(shownMessages(browser->html()).empty());
         EXPECT_EQ(ids.size(), c.titles);
+    }
+
+    // A longer term is refused before anything keeps it: the entry, the
+    // session's term and the list stay as the last search left them.
+    search("Titel 01");
+    std::string umlauts;
+    for (int i = 0; i < 4001; ++i) umlauts += "\u00e4";
+    for (const std::string& term : {std::string(4001, 'x'), umlauts}) {
+        EXPECT_EQ(search(term).size(), 10u);
+        EXPECT_THAT(shownMessages(browser->html()),
+                    ElementsAre(ShownMessage{"box",
+                                             "Der Suchbegriff ist zu lang (h\u00f6chstens "
+                                             "4000 Zeichen)."}));
+        EXPECT_EQ(page().edFilter->text(), "Titel 01");
+        EXPECT_EQ(user().BuchFilter, "Titel 01");
     }
 }
 

@@ -1,6 +1,7 @@
-// The database time limits come from the [Database] section of the settings
-// file, after the original keys; a value that is no number or below one
-// second is an error of the settings step and leaves the default.
+// The database time limits and the longest result list come from the
+// [Database] section of the settings file, after the original keys; a value
+// that is no number or below one is an error of the settings step and
+// leaves the default.
 #include <gtest/gtest.h>
 
 #include "server/server_controller.h"
@@ -9,18 +10,20 @@
 namespace reliability {
 namespace {
 
-TEST(DatabaseSettings, TimeLimitsAreReadWithTheirDefaultsAndMinimums) {
+TEST(DatabaseSettings, LimitsAreReadWithTheirDefaultsAndMinimums) {
     struct Case {
         const char* database;
-        int statementTimeout, connectTimeout;
+        int statementTimeout, connectTimeout, maxListRows;
         const char* error;
     };
     const Case cases[] = {
-        {"", 10, 5, ""},
-        {"StatementTimeout=1\nConnectTimeout=$3\n", 1, 3, ""},
-        {"StatementTimeout=0\n", 10, 5, "[Database] StatementTimeout: '0' ist kleiner als 1"},
-        {"ConnectTimeout=lang\n", 10, 5,
+        {"", 10, 5, 2000000, ""},
+        {"StatementTimeout=1\nConnectTimeout=$3\nMaxListRows=500\n", 1, 3, 500, ""},
+        {"StatementTimeout=0\n", 10, 5, 2000000,
+         "[Database] StatementTimeout: '0' ist kleiner als 1"},
+        {"ConnectTimeout=lang\n", 10, 5, 2000000,
          "[Database] ConnectTimeout: 'lang' ist kein g\u00fcltiger Integerwert"},
+        {"MaxListRows=0\n", 10, 5, 2000000, "[Database] MaxListRows: '0' ist kleiner als 1"},
     };
     for (const Case& c : cases) {
         testsupport::TempFolder root;
@@ -34,6 +37,7 @@ TEST(DatabaseSettings, TimeLimitsAreReadWithTheirDefaultsAndMinimums) {
         EXPECT_EQ(controller.DBName(), "x.fdb") << "the original keys are read first";
         EXPECT_EQ(controller.StatementTimeout(), c.statementTimeout) << c.database;
         EXPECT_EQ(controller.ConnectTimeout(), c.connectTimeout) << c.database;
+        EXPECT_EQ(controller.MaxListRows(), c.maxListRows) << c.database;
     }
 }
 

@@ -62,6 +62,13 @@ void DataGrid::fill(HtmlElement& element) {
     HtmlElement& body = table.add("tbody");
     if (!source_ || !source_->isOpen()) return;
     int current = source_->currentRow();
+    // Reading the current row may find rows gone since the list was made
+    // and move it up: the block drawn is the one it ends in.
+    while (current > 0 && !source_->rowExists(current)) {
+        int moved = source_->currentRow();
+        if (moved >= current) break;
+        current = moved;
+    }
     if (rowLimit_ == 0) {
         int count = source_->rowCount();
         for (int row = 1; row <= count; ++row) fillRow(body, row, row == current);

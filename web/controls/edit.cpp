@@ -1,5 +1,7 @@
 #include "web/controls/edit.h"
 
+#include <algorithm>
+
 #include "web/controls/input_markup.h"
 #include "web/page/html_element.h"
 
@@ -11,12 +13,20 @@ void Edit::fill(HtmlElement& element) {
     element.attr("type", "text");
     markInput(element, *this, readOnly_);
     element.attr("value", shownText());
+    if (maxLength_ > 0) element.attr("maxlength", std::to_string(maxLength_));
     if (asyncChange_.connected()) element.attr("data-async", "1");
     if (defaultButton_) element.attr("data-default", defaultButton_->name());
 }
 
 void Edit::applyPostedValue(std::string_view value) {
-    if (!readOnly_) text_ = singleLine(value);
+    if (readOnly_) return;
+    // Characters of UTF-8: every byte but the continuation bytes starts one.
+    auto characters =
+        static_cast<std::size_t>(std::count_if(value.begin(), value.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    lengthRefused_ = maxLength_ > 0 && characters > maxLength_;
+    if (!lengthRefused_) text_ = singleLine(value);
 }
 
 bool Edit::fireAsyncChange() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "web/page/control.h"
@@ -12,13 +13,23 @@ class Edit : public Control {
   public:
     Edit(Container& parent, std::string name);
 
-    void setText(std::string text) { text_ = std::move(text); }
+    void setText(std::string text) {
+        text_ = std::move(text);
+        lengthRefused_ = false;
+    }
     const std::string& text() const { return text_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool readOnly() const { return readOnly_; }
     // Enter in the entry clicks this button (named by its id), as a form's
     // default button does.
     void setDefaultButton(const Control* button) { defaultButton_ = button; }
+    // The most characters the entry takes (0: any number). The page asks
+    // the browser to stop there; a longer posted value is not taken, the
+    // entry keeps its text and lengthRefused() tells the page's handler.
+    void setMaxLength(std::size_t characters) { maxLength_ = characters; }
+    std::size_t maxLength() const { return maxLength_; }
+    // Whether the last value posted was longer than maxLength().
+    bool lengthRefused() const { return lengthRefused_; }
 
     // The first change the visitor makes tells the server at once, without
     // posting or redrawing the page.
@@ -40,6 +51,8 @@ class Edit : public Control {
     std::string text_;
     bool readOnly_ = false;
     const Control* defaultButton_ = nullptr;
+    std::size_t maxLength_ = 0;
+    bool lengthRefused_ = false;
     Event<> asyncChange_;
 };
 
