@@ -67,7 +67,7 @@ void TfrmBuchliste::btnLoginClick() {
         wait.count() > 0) {
         user.UserID = 0;
         session().showMessage(waitMessage(wait));
-        log("Login refused: too many failed attempts");
+        log("Anmeldung abgewiesen: zu viele Fehlversuche");
         UpdateLoginState();
         return;
     }
@@ -117,8 +117,8 @@ void TfrmBuchliste::btnLoginClick() {
         session().showMessage("Ung\u00fcltiger Benutzername oder falsches Passwort");
         log("Logi fails");
         if (readersNamed > 1)
-            log("Login refused: the user name belongs to " + std::to_string(readersNamed) +
-                " readers");
+            log("Anmeldung abgewiesen: " + std::to_string(readersNamed) +
+                " Leser haben diesen Benutzernamen");
         UpdateLoginState();
     }
     ZQuery2.close();

@@ -30,11 +30,12 @@ std::chrono::seconds LoginThrottle::waitFor(std::string_view name, std::string_v
 
 void LoginThrottle::failed(std::string_view name, std::string_view address, Clock::time_point now) {
     std::lock_guard guard(mutex_);
-    if (!name.empty()) fail(names_, name, kFreeFailuresPerName, now);
-    fail(addresses_, web::clientKey(address), kFreeFailuresPerAddress, now);
+    if (!name.empty()) fail(names_, name, kFailuresBeforeWaitPerName, now);
+    fail(addresses_, web::clientKey(address), kFailuresBeforeWaitPerAddress, now);
 }
 
-void LoginThrottle::fail(Table& table, std::string_view key, int free, Clock::time_point now) {
+void LoginThrottle::fail(Table& table, std::string_view key, int beforeWait,
+                         Clock::time_point now) {
     auto entry = table.find(key);
     if (entry == table.end()) {
         makeRoom(table, now);
@@ -43,8 +44,8 @@ void LoginThrottle::fail(Table& table, std::string_view key, int free, Clock::ti
     Failures& failures = entry->second;
     if (failures.last + kMemory <= now) failures.count = 0;
     failures.last = now;
-    if (++failures.count < free) return;
-    int doublings = std::min(failures.count - free, 10);
+    if (++failures.count < beforeWait) return;
+    int doublings = std::min(failures.count - beforeWait, 10);
     failures.until =
         now + std::min<std::chrono::seconds>(kFirstWait * (1 << doublings), kLongestWait);
 }

@@ -23,9 +23,10 @@ class LoginThrottle {
   public:
     using Clock = std::chrono::steady_clock;
 
-    static constexpr int kFreeFailuresPerName = 5;
+    // The failure that reaches this count makes the next attempt wait.
+    static constexpr int kFailuresBeforeWaitPerName = 5;
     // Many readers may share an address (the library's own computers).
-    static constexpr int kFreeFailuresPerAddress = 10;
+    static constexpr int kFailuresBeforeWaitPerAddress = 10;
     static constexpr std::chrono::seconds kFirstWait{15};
     static constexpr std::chrono::seconds kLongestWait{15 * 60};
     static constexpr std::chrono::hours kMemory{1};
@@ -59,7 +60,7 @@ class LoginThrottle {
     };
     using Table = std::map<std::string, Failures, std::less<>>;
 
-    void fail(Table& table, std::string_view key, int free, Clock::time_point now);
+    void fail(Table& table, std::string_view key, int beforeWait, Clock::time_point now);
     void makeRoom(Table& table, Clock::time_point now);
     static std::chrono::seconds waitIn(const Table& table, std::string_view key,
                                        Clock::time_point now);

@@ -183,7 +183,7 @@ TEST_P(ReaderAccounts, ASharedNameLogsNobodyInAndAnswersEveryGuessAlike) {
     }
     for (const auto& [guess, answer] : answers) EXPECT_EQ(answer, kWrong) << guess;
     std::string log = testsupport::readFile(product.debugLog());
-    EXPECT_NE(log.find("Login refused: the user name belongs to 2 readers"), std::string::npos);
+    EXPECT_NE(log.find("Anmeldung abgewiesen: 2 Leser haben diesen Benutzernamen"), std::string::npos);
     EXPECT_EQ(log.find("Login OK"), std::string::npos);
 }
 
