@@ -334,7 +334,10 @@ TEST(ServerTransport, AClientBeyondItsShareLosesItsIdleConnectionsFirst) {
 // ("timeout" when none came within ten seconds).
 std::string exchange(int port, const std::string& target, const std::string& cookie = {}) {
     RawClient client(port);
-    client.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+    // As a browser sends it from the catalogue's own pages.
+    client.send("GET " + target +
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                "Sec-Fetch-Site: same-origin\r\n" +
                 (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n");
     return client.readToEnd();
 }
@@ -366,8 +369,10 @@ TEST(ServerTransport, ABusySessionHoldsNoWorker) {
     ASSERT_NE(at, std::string::npos);
     std::string cookie = first.substr(at + 12, first.find(';', at) - at - 12);
     RawClient holder(port);
-    holder.send("GET /warten/x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " +
-                cookie + "\r\n\r\n");
+    holder.send(
+        "GET /warten/x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Sec-Fetch-Site: same-origin\r\nCookie: " +
+        cookie + "\r\n\r\n");
     waitFor(entered, 1);
     ASSERT_EQ(entered, 1);
 
