@@ -8,7 +8,6 @@
 #include "public_pages/public_titles.h"
 #include "public_pages/search_engines.h"
 #include "public_pages/title_id.h"
-#include "public_pages/title_id.h"
 #include "public_pages/title_page.h"
 #include "server/server_controller.h"
 #include "web/page/busy_page.h"
