@@ -36,13 +36,12 @@ void CatalogueIndex::start() {
     if (thread_.joinable()) return;
     {
         std::lock_guard guard(mutex_);
-        stop_ = finished_ = false;
+        stop_ = false;
         firstLoading_ = true;
     }
     thread_ = std::thread([this] {
         run();
         std::lock_guard guard(mutex_);
-        finished_ = true;
         firstLoading_ = false;
         wake_.notify_all();
     });

@@ -103,7 +103,6 @@ class CatalogueIndex {
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     bool stop_ = false;
-    bool finished_ = false;
     bool refreshAsked_ = false;
     bool loadAsked_ = false;
     bool firstLoading_ = false;  // from start() until a picture, the end or a failure
