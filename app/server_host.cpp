@@ -5,8 +5,9 @@
 #include "db/statement_watchdog.h"
 #include "pages/catalogue_index_use.h"
 #include "pages/main_form.h"
-#include "pages/public_addresses.h"
+#include "pages/search_address.h"
 #include "pages/title_address.h"
+#include "public_pages/public_addresses.h"
 #include "server/run_environment.h"
 #include "web/page/form.h"
 
@@ -66,7 +67,8 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
       server_(serverSettings(controller), controller, pages::createMainForm, frameworkLog,
               sessionLog_) {
     server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
-    pages::addPublicAddresses(server_, controller);
+    public_pages::addPublicAddresses(server_, controller, pages::catalogueSnapshot);
+    server_.addPageRouteWithQuery(std::string(pages::kSearchAddress), pages::openSearchAddress);
     server_.addPlainRoute("/healthz",
                           [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }

@@ -1,16 +1,14 @@
 #include "data/catalogue_index.h"
 
-#include <ibase.h>
-
 #include <algorithm>
 #include <future>
 #include <set>
 
 #include "db/cursor.h"
 #include "db/errors.h"
-#include "db/firebird_client.h"
 #include "db/row_store.h"
 #include "db/statement.h"
+#include "db/statement_watchdog.h"
 #include "db/transaction.h"
 
 namespace data {
@@ -18,6 +16,10 @@ namespace data {
 namespace {
 
 constexpr std::chrono::seconds kRetryInterval{5};
+// The limit of one step of reads: the first load of 1,000,000 titles takes
+// 10-25 s, so a step still running after this long waits on a server that
+// does not answer.
+constexpr std::chrono::minutes kReadLimit{5};
 // Beyond this many moved titles one full order is cheaper than placing each
 // (about twenty look-ups a title on a million titles).
 constexpr std::size_t kMostPlacedTitles = 200;
@@ -34,13 +36,12 @@ void CatalogueIndex::start() {
     if (thread_.joinable()) return;
     {
         std::lock_guard guard(mutex_);
-        stop_ = finished_ = false;
+        stop_ = false;
         firstLoading_ = true;
     }
     thread_ = std::thread([this] {
         run();
         std::lock_guard guard(mutex_);
-        finished_ = true;
         firstLoading_ = false;
         wake_.notify_all();
     });
@@ -56,27 +57,29 @@ void CatalogueIndex::stop() {
     if (!thread_.joinable()) return;
     // A long read (the first load of a large catalogue) ends at once; a
     // server that does not answer never reads that, so a second later the
-    // attachment is cut off.
-    cancel(fb_cancel_raise);
+    // watchdog cuts the attachment off.
     {
-        std::unique_lock lock(mutex_);
-        if (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return finished_; })) {
-            lock.unlock();
-            cancel(fb_cancel_abort);
-        }
+        std::lock_guard guard(attachmentMutex_);
+        if (watch_) watch_->cancelNow();
     }
     thread_.join();
 }
 
-void CatalogueIndex::cancel(int how) {
-    std::lock_guard guard(attachmentMutex_);
-    if (!attachment_.isAttached()) return;
+void CatalogueIndex::watched(const std::function<void()>& step) {
+    std::unique_lock lock(attachmentMutex_);
+    if (stopping()) throw CatalogueReadStopped{};
+    db::StatementWatch watch(attachment_.handle(), kReadLimit);
+    watch_ = &watch;
+    lock.unlock();
     try {
-        db::fb::guarded([&](db::fb::StatusWrapper* status) {
-            attachment_.handle()->cancelOperation(status, how);
-        });
+        step();
     } catch (...) {
+        lock.lock();
+        watch_ = nullptr;
+        throw;
     }
+    lock.lock();
+    watch_ = nullptr;
 }
 
 std::shared_ptr<const CatalogueSnapshot> CatalogueIndex::snapshot() const {
@@ -172,11 +175,11 @@ void CatalogueIndex::run() {
                 loaded = false;
             }
             if (!loaded) {
-                load();
+                watched([this] { load(); });
                 loaded = true;
             }
             if (!waitFor(options_.pollInterval)) break;
-            poll();
+            watched([this] { poll(); });
         } catch (const CatalogueReadStopped&) {
             break;
         } catch (const std::exception& error) {
@@ -208,7 +211,9 @@ bool CatalogueIndex::attach() {
         std::lock_guard guard(attachmentMutex_);
         attachment_ = std::move(attachment);
     }
-    if (comparesBytewise()) return true;
+    bool bytewise = false;
+    watched([&] { bytewise = comparesBytewise(); });
+    if (bytewise) return true;
     log("Katalogindex: aus, die Titelspalten vergleichen nicht Byte für Byte");
     endFirstLoad();
     std::lock_guard guard(attachmentMutex_);

@@ -14,6 +14,10 @@
 #include "data/catalogue_snapshot.h"
 #include "db/attachment.h"
 
+namespace db {
+class StatementWatch;
+}
+
 namespace data {
 
 struct CatalogueIndexOptions {
@@ -89,7 +93,9 @@ class CatalogueIndex {
     void endFirstLoad();  // searches wait for it no longer
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
     bool stopping() const;
-    void cancel(int how);
+    // Runs a step of reads under the index's own time limit; stop()
+    // cancels it. A step that would start once stop() came is not run.
+    void watched(const std::function<void()>& step);
     void log(const std::string& text) const;
 
     CatalogueIndexOptions options_;
@@ -97,17 +103,17 @@ class CatalogueIndex {
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     bool stop_ = false;
-    bool finished_ = false;
     bool refreshAsked_ = false;
     bool loadAsked_ = false;
     bool firstLoading_ = false;  // from start() until a picture, the end or a failure
     std::uint64_t refreshes_ = 0;
     std::shared_ptr<const CatalogueSnapshot> snapshot_;
 
-    // Owned by the index's thread; the attachment is also reached under
-    // attachmentMutex_ by stop(), to cancel what runs.
+    // Owned by the index's thread; the attachment and the watch of the step
+    // under way are also reached under attachmentMutex_ by stop().
     std::mutex attachmentMutex_;
     db::Attachment attachment_;
+    db::StatementWatch* watch_ = nullptr;
     CatalogueReader::OrderKinds orderKinds_;  // how each column is ordered
     WriteCounters last_;
     std::int64_t watermark_ = 0;     // read titles written from here on

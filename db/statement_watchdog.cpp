@@ -62,6 +62,12 @@ class Watchdog {
         return entry->stage;
     }
 
+    void hurry(std::list<Entry>::iterator entry) {
+        std::lock_guard guard(mutex_);
+        if (entry->stage == Stage::Running) entry->due = std::min(entry->due, Clock::now());
+        wake_.notify_one();
+    }
+
     void beginShutdown() {
         std::lock_guard guard(mutex_);
         ++shutdowns_;
@@ -137,6 +143,10 @@ StatementWatch::StatementWatch(Firebird::IAttachment* attachment, std::chrono::m
 
 StatementWatch::~StatementWatch() {
     if (active_) Watchdog::instance().remove(entry_);
+}
+
+void StatementWatch::cancelNow() {
+    if (active_) Watchdog::instance().hurry(entry_);
 }
 
 bool StatementWatch::cancelled() const {

@@ -24,6 +24,10 @@ class StatementWatch {
     StatementWatch(const StatementWatch&) = delete;
     StatementWatch& operator=(const StatementWatch&) = delete;
 
+    // Brings the limit forward to now, from any thread: the watchdog
+    // cancels the call at once and cuts it off a second later.
+    void cancelNow();
+
     // True once the watchdog cancelled the call; cutOff() once it also
     // closed the attachment.
     bool cancelled() const;

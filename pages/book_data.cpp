@@ -2,10 +2,10 @@
 
 #include "data/declared_columns.h"
 #include "data/statements.h"
-#include "pages/cover_cache.h"
+#include "public_pages/cover_cache.h"
 #include "pages/cover_image.h"
 #include "pages/logo_band.h"
-#include "pages/web_address.h"
+#include "public_pages/web_address.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
 #include "web/controls/button.h"
@@ -187,8 +187,8 @@ void TfrmBookdata::loadCoverPicture() {
             DebugLog("IWAppFormRender-BookData image gefunden");
             std::string bytes = qryImage.fieldByName("image").asBytes();
             DebugLog("IWAppFormRender-BookData image loadFromStream");
-            std::string key = CoverCache::keyOf(bytes);
-            if (coverCache().picture(key, bytes))
+            std::string key = public_pages::CoverCache::keyOf(bytes);
+            if (public_pages::coverCache().picture(key, bytes))
                 IWImage2->setCover(std::move(key));
             else
                 IWImage2->clearPicture();
@@ -205,7 +205,7 @@ void TfrmBookdata::DSBookDataDataChange() {
         qryBookData.isEmpty() ? std::string() : qryBookData.fieldByName("hyperlink").asString();
     // The link opens in the visitor's browser, and only a web address: the
     // server never opens anything itself.
-    IWLink1->setAddress(browserAddressOf(text).value_or(std::string()));
+    IWLink1->setAddress(public_pages::browserAddressOf(text).value_or(std::string()));
     IWLink1->setCaption(std::move(text));
 }
 

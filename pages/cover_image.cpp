@@ -1,6 +1,6 @@
 #include "pages/cover_image.h"
 
-#include "pages/cover_cache.h"
+#include "public_pages/cover_cache.h"
 
 namespace pages {
 
@@ -10,10 +10,10 @@ CoverImage::CoverImage(web::Container& parent, std::string name)
 std::optional<web::Picture> CoverImage::picture() const {
     if (key_.empty()) return std::nullopt;
     bool known = false;
-    CoverCache::Picture jpeg = coverCache().find(key_, &known);
+    public_pages::CoverCache::Picture jpeg = public_pages::coverCache().find(key_, &known);
     if (!known && reload_) {
         reload_();
-        if (!key_.empty()) jpeg = coverCache().find(key_);
+        if (!key_.empty()) jpeg = public_pages::coverCache().find(key_);
     }
     if (!jpeg) return std::nullopt;
     return web::Picture{std::move(jpeg), "image/jpeg"};

@@ -8,6 +8,7 @@
 #include "data/free_clause_check.h"
 #include "pages/query_field_source.h"
 #include "pages/query_row_source.h"
+#include "public_pages/lent_names.h"
 
 namespace web {
 class Session;
@@ -20,10 +21,8 @@ class Session;
 // every name to everyone, as the original catalogue did.
 namespace pages {
 
-// What the grid shows in place of a name the visitor may not see.
-inline constexpr const char* kLentToAnother = "ausgeliehen";
-// What the details page shows after "ausgeliehen an:" in its place.
-inline constexpr const char* kLentToAReader = "einen Leser";
+using public_pages::kLentToAnother;
+using public_pages::kLentToAReader;
 
 // Whether the session's visitor may see the name of this reader.
 bool readerNameVisible(const web::Session& session, std::optional<std::int64_t> readerId);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
+
+#include "public_pages/title_id.h"
 
 namespace web {
 class Session;
@@ -10,18 +10,12 @@ class Session;
 
 namespace pages {
 
-// The permanent address of a title, /titel/<ID>, that a visitor can
-// bookmark or share: it opens the title's details page over the catalogue
-// page of the visitor's session. Visitors without a session and links from
-// other sites get the public title page instead (see public_addresses.h).
-inline constexpr std::string_view kTitleAddressPrefix = "/titel/";
+using public_pages::kTitleAddressPrefix;
+using public_pages::titleIdOf;
 
-// The ID of the address after the prefix: a positive 32-bit number in
-// decimal digits; none for anything else.
-std::optional<std::int32_t> titleIdOf(std::string_view rest);
-
-// Leaves only the catalogue page open and, for a valid ID, makes it the
-// session's current title and opens its details page over it.
+// The title address /titel/<ID> in the visitor's session: leaves only the
+// catalogue page open and, for a valid ID, makes it the session's current
+// title and opens its details page over it.
 void openTitleAddress(web::Session& session, std::string_view rest);
 
 }  // namespace pages

@@ -159,12 +159,13 @@ class TIWServerController : public web::ServerEvents {
     web::TrustedProxies trustedProxies_;
     web::HostNames hostNames_;
     std::string publicAddress_;
-    int maxConnectionsPerClient_ = 40;
-    int maxSessions_ = 2000;
-    int maxSessionsPerClient_ = 50;
-    int requestHeadTimeout_ = 10;
-    int newSessionsPerMinute_ = 60;
-    int sessionTimeout_ = 10;
+    // The web side's defaults: a setting left out means the same there.
+    int maxConnectionsPerClient_ = static_cast<int>(web::kDefaultMaxConnectionsPerClient);
+    int maxSessions_ = static_cast<int>(web::kDefaultMaxSessions);
+    int maxSessionsPerClient_ = static_cast<int>(web::kDefaultMaxSessionsPerClient);
+    int requestHeadTimeout_ = static_cast<int>(web::kDefaultRequestHeadTimeout.count());
+    int newSessionsPerMinute_ = static_cast<int>(web::kDefaultNewSessionsPerMinute);
+    int sessionTimeout_ = static_cast<int>(web::kDefaultSessionTimeout.count());
     int statementTimeout_ = 10;
     int connectTimeout_ = 5;
     int maxListRows_ = 2000000;

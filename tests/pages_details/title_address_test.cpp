@@ -4,7 +4,7 @@
 
 #include "pages/book_data.h"
 #include "pages/title_address.h"
-#include "pages/web_address.h"
+#include "public_pages/web_address.h"
 #include "tests/pages_details/page_fixture.h"
 #include "tests/pages_details/page_html.h"
 
@@ -69,14 +69,14 @@ TEST_F(TitleAddressPages, AnInvalidIdShowsTheCataloguePage) {
 }
 
 TEST(BrowserAddress, OnlyWebAddressesOpenInTheBrowser) {
-    EXPECT_EQ(pages::browserAddressOf("https://a.example/x"), "https://a.example/x");
-    EXPECT_EQ(pages::browserAddressOf("HTTP://A.example"), "HTTP://A.example");
-    EXPECT_EQ(pages::browserAddressOf("www.example.org"), "https://www.example.org");
-    EXPECT_EQ(pages::browserAddressOf(" www.example.org\r\n"), "https://www.example.org");
+    EXPECT_EQ(public_pages::browserAddressOf("https://a.example/x"), "https://a.example/x");
+    EXPECT_EQ(public_pages::browserAddressOf("HTTP://A.example"), "HTTP://A.example");
+    EXPECT_EQ(public_pages::browserAddressOf("www.example.org"), "https://www.example.org");
+    EXPECT_EQ(public_pages::browserAddressOf(" www.example.org\r\n"), "https://www.example.org");
     for (const char* other : {"", "   ", "example.org", "ftp://example.org", "javascript:alert(1)",
                               "data:text/html,x", "https://", "http:///pfad", "https://a b",
                               "www.a\tb", "mailto:a@example.org", "\\\\server\\freigabe"})
-        EXPECT_EQ(pages::browserAddressOf(other), std::nullopt) << other;
+        EXPECT_EQ(public_pages::browserAddressOf(other), std::nullopt) << other;
 }
 
 }  // namespace

@@ -12,11 +12,15 @@
 
 namespace web {
 
+// The defaults of the limits below that the settings file can change.
+inline constexpr std::chrono::seconds kDefaultRequestHeadTimeout{10};
+inline constexpr std::size_t kDefaultMaxConnectionsPerClient = 40;
+
 // Limits that keep slow, idle and oversized clients from starving others.
 struct TransportLimits {
     // From a request's first byte until its head (request line and header
     // fields) is read, and for the TLS handshake.
-    std::chrono::milliseconds requestHeadTimeout{std::chrono::seconds(10)};
+    std::chrono::milliseconds requestHeadTimeout{kDefaultRequestHeadTimeout};
     // The body must then come at least this fast: it gets the head's time
     // again plus a second for every minimalBodyRate bytes it declares (the
     // body limit when it declares none).
@@ -32,7 +36,7 @@ struct TransportLimits {
     // Open connections of one client address (an IPv6 /64 network); a
     // client at its maximum loses its longest idle connection (waiting for
     // or still receiving a request) to a new one.
-    std::size_t maxConnectionsPerClient = 40;
+    std::size_t maxConnectionsPerClient = kDefaultMaxConnectionsPerClient;
     // Addresses without that limit: proxies that speak for many visitors.
     std::function<bool(std::string_view address)> unlimitedClient;
 };

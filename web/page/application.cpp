@@ -374,45 +374,45 @@ HttpResponse Application::servePageRoute(const HttpRequest& request, const PageR
 }
 
 HttpResponse Application::servePost(const HttpRequest& request) {
+    return serveFormPost(request, "a page post must be form data", redirectHome(),
+                         [](Session& session, Form& form, const FormValues& values) {
+                             bool applied = PageDriver::guarded(
+                                 session, [&] { PageDriver::applyValues(form, values); });
+                             std::string event = values.get("_ev");
+                             if (applied && !event.empty())
+                                 PageDriver::guarded(session, [&] {
+                                     PageDriver::fireEvent(form, event, values.get("_arg"));
+                                 });
+                         });
+}
+
+HttpResponse Application::serveAsync(const HttpRequest& request) {
+    HttpResponse noContent;
+    noContent.status = 204;
+    noContent.setHeader("Cache-Control", "no-store");
+    return serveFormPost(request, "an event must be form data", std::move(noContent),
+                         [](Session& session, Form& form, const FormValues& values) {
+                             PageDriver::guarded(session, [&] {
+                                 PageDriver::fireAsyncChange(form, values.get("_ev"));
+                             });
+                         });
+}
+
+HttpResponse Application::serveFormPost(const HttpRequest& request, const char* notFormData,
+                                        HttpResponse answer, const FormPostRun& run) {
     if (!fromOwnPage(request)) return plainResponse(403, "Forbidden");
     if (!startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
-        throw BadRequest("a page post must be form data");
+        throw BadRequest(notFormData);
     FormValues values = FormValues::parse(request.body);
-    return inSession(request, false, redirectHome(), [&](Session& session) {
+    return inSession(request, false, answer, [&](Session& session) {
         // A post from an older answer (back button, double click, replay)
         // runs nothing: the visitor just gets the current page.
         if (PageDriver::isCurrent(session, values.getInt("_page", -1),
                                   values.getInt("_render", -1))) {
-            Form& form = *session.activeForm();
-            bool applied =
-                PageDriver::guarded(session, [&] { PageDriver::applyValues(form, values); });
-            std::string event = values.get("_ev");
-            if (applied && !event.empty())
-                PageDriver::guarded(
-                    session, [&] { PageDriver::fireEvent(form, event, values.get("_arg")); });
+            run(session, *session.activeForm(), values);
             PageDriver::settlePages(session);
         }
-        return redirectHome();
-    });
-}
-
-HttpResponse Application::serveAsync(const HttpRequest& request) {
-    if (!fromOwnPage(request)) return plainResponse(403, "Forbidden");
-    if (!startsWithNoCase(request.contentType, "application/x-www-form-urlencoded"))
-        throw BadRequest("an event must be form data");
-    FormValues values = FormValues::parse(request.body);
-    HttpResponse noContent;
-    noContent.status = 204;
-    noContent.setHeader("Cache-Control", "no-store");
-    return inSession(request, false, noContent, [&](Session& session) {
-        if (PageDriver::isCurrent(session, values.getInt("_page", -1),
-                                  values.getInt("_render", -1))) {
-            Form& form = *session.activeForm();
-            PageDriver::guarded(session,
-                                [&] { PageDriver::fireAsyncChange(form, values.get("_ev")); });
-            PageDriver::settlePages(session);
-        }
-        return noContent;
+        return answer;
     });
 }
 

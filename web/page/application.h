@@ -19,6 +19,8 @@ class Utf16LogFile;
 namespace web {
 
 class Session;
+class Form;
+class FormValues;
 class SessionRegistry;
 
 // Answers the requests of all listeners: finds or starts the visitor's
@@ -102,6 +104,13 @@ class Application {
     HttpResponse servePage(const HttpRequest& request);
     HttpResponse servePost(const HttpRequest& request);
     HttpResponse serveAsync(const HttpRequest& request);
+    // A page's form post, checked to come from our page and to be form data
+    // (else BadRequest with notFormData): run calls the active form when the
+    // post comes from the session's current page, and the answer is given
+    // in any case.
+    using FormPostRun = std::function<void(Session&, Form&, const FormValues&)>;
+    HttpResponse serveFormPost(const HttpRequest& request, const char* notFormData,
+                               HttpResponse answer, const FormPostRun& run);
     HttpResponse servePicture(const HttpRequest& request, std::string_view path);
     HttpResponse serveAsset(const HttpRequest& request, std::string_view path);
     HttpResponse servePageRoute(const HttpRequest& request, const PageRoute& open,

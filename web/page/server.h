@@ -55,6 +55,13 @@ using PageRoute = std::function<void(Session& session, std::string_view rest)>;
 // on a worker thread.
 using PlainRoute = std::function<HttpResponse(const HttpRequest& request)>;
 
+// The defaults of the session limits below that the settings file can
+// change.
+inline constexpr std::chrono::minutes kDefaultSessionTimeout{10};
+inline constexpr std::size_t kDefaultMaxSessions = 2000;
+inline constexpr std::size_t kDefaultMaxSessionsPerClient = 50;
+inline constexpr std::size_t kDefaultNewSessionsPerMinute = 60;
+
 struct ServerSettings {
     // 0 for a free port the system chooses (see Server::httpPort()).
     int httpPort = 0;
@@ -62,7 +69,7 @@ struct ServerSettings {
     // Holds cert.pem, key.pem and root.pem for the HTTPS listener.
     std::filesystem::path certificateFolder;
     // A session with no request for this long expires and is freed.
-    std::chrono::seconds sessionTimeout{std::chrono::minutes(10)};
+    std::chrono::seconds sessionTimeout{kDefaultSessionTimeout};
 
     // Listen on this address only; empty for all addresses of the machine.
     std::string bindAddress;
@@ -78,13 +85,13 @@ struct ServerSettings {
     // Threads that only read requests and write answers.
     int ioThreads = 2;
     // New visitors beyond this many live sessions are turned away (503).
-    std::size_t maxSessions = 2000;
+    std::size_t maxSessions = kDefaultMaxSessions;
     // Live sessions of one client address (an IPv6 /64 network; 0: no
     // limit); visitors on the server machine itself are not counted.
-    std::size_t maxSessionsPerClient = 50;
+    std::size_t maxSessionsPerClient = kDefaultMaxSessionsPerClient;
     // New sessions one client address may start per minute (0: no limit);
     // loopback clients are not counted.
-    std::size_t newSessionsPerMinute = 60;
+    std::size_t newSessionsPerMinute = kDefaultNewSessionsPerMinute;
     // A session that never came back with its cookie expires this soon.
     std::chrono::seconds firstRequestTimeout{std::chrono::minutes(2)};
     // Limits that keep idle, slow and oversized clients from starving the

@@ -10,7 +10,7 @@
 
 // What search engines and browsers read of the catalogue: robots.txt, the
 // sitemaps of every title address and the OpenSearch description.
-namespace pages {
+namespace public_pages {
 
 // The sitemap protocol's limit of addresses per file.
 inline constexpr std::size_t kSitemapAddressesPerFile = 50000;
@@ -45,4 +45,4 @@ web::HttpResponse sitemapAnswer(std::string_view path, std::string_view origin,
                                 const SitemapTitles& titles,
                                 std::size_t perFile = kSitemapAddressesPerFile);
 
-}  // namespace pages
+}  // namespace public_pages

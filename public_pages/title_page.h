@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "pages/public_titles.h"
+#include "public_pages/public_titles.h"
 
-namespace pages {
+namespace public_pages {
 
 // The page address that opens a title in a session from the public title
 // page ("Im Katalog öffnen"): the title address with this query flag.
@@ -30,4 +30,4 @@ std::string unknownTitlePageHtml();
 // are written as \u escapes, so that no "</script>" or "<!--" can occur.
 std::string jsonStringInScript(std::string_view text);
 
-}  // namespace pages
+}  // namespace public_pages

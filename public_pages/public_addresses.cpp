@@ -1,23 +1,21 @@
-#include "pages/public_addresses.h"
+#include "public_pages/public_addresses.h"
 
 #include <functional>
 #include <memory>
 
 #include "data/catalogue_snapshot.h"
-#include "pages/catalogue_index_use.h"
-#include "pages/cover_cache.h"
-#include "pages/public_titles.h"
-#include "pages/search_address.h"
-#include "pages/search_engines.h"
-#include "pages/title_address.h"
-#include "pages/title_page.h"
+#include "public_pages/cover_cache.h"
+#include "public_pages/public_titles.h"
+#include "public_pages/search_engines.h"
+#include "public_pages/title_id.h"
+#include "public_pages/title_page.h"
 #include "server/server_controller.h"
 #include "web/page/busy_page.h"
 #include "web/page/content_hash.h"
 #include "web/page/page_driver.h"
 #include "web/page/server.h"
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 constexpr std::string_view kUnreachable =
@@ -105,9 +103,9 @@ web::HttpResponse coverAnswer(PublicTitles& titles, const ErrorLog& logError,
     return validated(request, std::move(etag), "image/jpeg", *picture);
 }
 
-web::HttpResponse sitemapRequest(PublicTitles& titles, const std::string& origin,
-                                 const NoteLog& log, const ErrorLog& logError,
-                                 const web::HttpRequest& request) {
+web::HttpResponse sitemapRequest(PublicTitles& titles, const CatalogueSnapshotSource& snapshotOf,
+                                 const std::string& origin, const NoteLog& log,
+                                 const ErrorLog& logError, const web::HttpRequest& request) {
     // The protocol wants absolute addresses, and only the setting gives them.
     if (origin.empty()) {
         log(std::string(pathOf(request)) +
@@ -117,7 +115,7 @@ web::HttpResponse sitemapRequest(PublicTitles& titles, const std::string& origin
     SitemapTitles listed;
     // The catalogue index holds every id in order; until it has loaded,
     // the database gives them, a file's worth at a time.
-    if (std::shared_ptr<const data::CatalogueSnapshot> snapshot = catalogueSnapshot()) {
+    if (std::shared_ptr<const data::CatalogueSnapshot> snapshot = snapshotOf()) {
         listed.count = static_cast<std::int64_t>(snapshot->size());
         listed.forEach = [snapshot](std::int64_t first, std::int64_t count,
                                     const std::function<void(std::int32_t)>& each) {
@@ -143,7 +141,8 @@ web::HttpResponse sitemapRequest(PublicTitles& titles, const std::string& origin
 
 }  // namespace
 
-void addPublicAddresses(web::Server& server, server::TIWServerController& controller) {
+void addPublicAddresses(web::Server& server, server::TIWServerController& controller,
+                        CatalogueSnapshotSource catalogueSnapshot) {
     PublicDatabase database{controller.DBName(),
                             controller.HostName(),
                             controller.DBUser(),
@@ -169,16 +168,15 @@ void addPublicAddresses(web::Server& server, server::TIWServerController& contro
                           [titles, logError](const web::HttpRequest& request) {
                               return coverAnswer(*titles, logError, request);
                           });
-    server.addPublicRoute("/sitemap",
-                          [titles, origin, log, logError](const web::HttpRequest& request) {
-                              return sitemapRequest(*titles, origin, log, logError, request);
-                          });
+    server.addPublicRoute("/sitemap", [titles, catalogueSnapshot, origin, log,
+                                       logError](const web::HttpRequest& request) {
+        return sitemapRequest(*titles, catalogueSnapshot, origin, log, logError, request);
+    });
     server.addPlainRoute("/robots.txt",
                          [origin](const web::HttpRequest&) { return robotsAnswer(origin); });
     server.addPlainRoute("/opensearch.xml",
                          [origin](const web::HttpRequest&) { return openSearchAnswer(origin); });
-    server.addPageRouteWithQuery(std::string(kSearchAddress), openSearchAddress);
     web::PageDriver::setSearchDescription("/opensearch.xml", "Tamrix WEB-OPAC");
 }
 
-}  // namespace pages
+}  // namespace public_pages

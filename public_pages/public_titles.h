@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace pages {
+namespace public_pages {
 
 // One title as the public title page shows it: the details page's values
 // (each column's display text) and captions, with the borrower's name
@@ -92,4 +92,4 @@ class PublicTitles {
     std::chrono::steady_clock::time_point captionsUntil_;
 };
 
-}  // namespace pages
+}  // namespace public_pages

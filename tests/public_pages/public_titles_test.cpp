@@ -2,7 +2,7 @@
 // details page's values, the borrower's name kept private unless every
 // name is shown, the ids in order a file at a time, and many requests on
 // fewer connections than threads.
-#include "pages/public_titles.h"
+#include "public_pages/public_titles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "tests/db/test_catalogue.h"
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 PublicDatabase databaseOf(const dbtest::TestCatalogue& catalogue, bool namesShown) {
@@ -75,4 +75,4 @@ TEST(PublicTitles, IdsInOrderFromAnyPlaceAndManyThreadsOnTwoConnections) {
 }
 
 }  // namespace
-}  // namespace pages
+}  // namespace public_pages

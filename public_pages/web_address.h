@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pages {
+namespace public_pages {
 
 // The address a title's web link opens in the visitor's browser: the text
 // itself when it is an http or https address, "https://" in front of a text
@@ -13,4 +13,4 @@ namespace pages {
 // with blanks or control characters inside is none.
 std::optional<std::string> browserAddressOf(std::string_view text);
 
-}  // namespace pages
+}  // namespace public_pages

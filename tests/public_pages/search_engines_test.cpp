@@ -7,11 +7,11 @@
 #include <numeric>
 #include <vector>
 
-#include "pages/search_engines.h"
-#include "pages/title_page.h"
+#include "public_pages/search_engines.h"
+#include "public_pages/title_page.h"
 #include "web/http/public_address.h"
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 SitemapTitles titlesOf(const std::vector<std::int32_t>& ids) {
@@ -121,4 +121,4 @@ TEST(JsonInScript, NothingEndsTheScriptElementOrTheString) {
 }
 
 }  // namespace
-}  // namespace pages
+}  // namespace public_pages

@@ -1,10 +1,10 @@
-#include "pages/search_engines.h"
+#include "public_pages/search_engines.h"
 
 #include <charconv>
 
 #include "web/page/html_escape.h"
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 web::HttpResponse xmlAnswer(std::string body, std::string_view type, std::string_view caching) {
@@ -106,4 +106,4 @@ web::HttpResponse sitemapAnswer(std::string_view path, std::string_view origin,
     return xmlAnswer(urlSet(origin, titles, (n - 1) * size, size), kXmlType, kSitemapCaching);
 }
 
-}  // namespace pages
+}  // namespace public_pages

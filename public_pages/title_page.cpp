@@ -1,11 +1,11 @@
-#include "pages/title_page.h"
+#include "public_pages/title_page.h"
 
 #include <cstdio>
 
-#include "pages/web_address.h"
+#include "public_pages/web_address.h"
 #include "web/page/html_escape.h"
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 using web::html::Rule;
@@ -238,4 +238,4 @@ std::string unknownTitlePageHtml() {
     return out;
 }
 
-}  // namespace pages
+}  // namespace public_pages

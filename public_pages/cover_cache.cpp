@@ -1,4 +1,4 @@
-#include "pages/cover_cache.h"
+#include "public_pages/cover_cache.h"
 
 #include <openssl/evp.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/picture.h"
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 // What an entry costs beyond its picture: key, list node, map node.
@@ -103,4 +103,4 @@ CoverCache& coverCache() {
     return cache;
 }
 
-}  // namespace pages
+}  // namespace public_pages

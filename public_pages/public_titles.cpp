@@ -1,11 +1,11 @@
-#include "pages/public_titles.h"
+#include "public_pages/public_titles.h"
 
 #include "data/statements.h"
 #include "db/connection.h"
 #include "db/query.h"
-#include "pages/reader_names.h"
+#include "public_pages/lent_names.h"
 
-namespace pages {
+namespace public_pages {
 
 struct PublicTitles::Reader {
     db::Connection connection{"PublicTitles"};
@@ -187,4 +187,4 @@ void PublicTitles::forEachTitleId(std::int64_t first, std::int64_t count,
     ids.close();
 }
 
-}  // namespace pages
+}  // namespace public_pages

@@ -18,7 +18,7 @@
 // recently used go first. Pictures that are no cover are remembered too.
 // At most two covers are decoded at a time, and one key only once at a
 // time: twelve visitors opening the same new cover wait for one decode.
-namespace pages {
+namespace public_pages {
 
 class CoverCache {
   public:
@@ -64,4 +64,4 @@ class CoverCache {
 // The cache of the process: 32 MB of covers of at most 340 × 480 pixels.
 CoverCache& coverCache();
 
-}  // namespace pages
+}  // namespace public_pages

@@ -1,8 +1,8 @@
-#include "pages/web_address.h"
+#include "public_pages/web_address.h"
 
 #include <strings.h>
 
-namespace pages {
+namespace public_pages {
 namespace {
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -39,4 +39,4 @@ std::optional<std::string> browserAddressOf(std::string_view text) {
     return std::nullopt;
 }
 
-}  // namespace pages
+}  // namespace public_pages
