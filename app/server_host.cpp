@@ -44,8 +44,11 @@ web::ServerSettings serverSettings(server::TIWServerController& controller) {
 data::CatalogueIndexOptions catalogueIndexOptions(const server::TIWServerController& controller,
                                                   common::Utf16LogFile& frameworkLog) {
     data::CatalogueIndexOptions options;
-    options.database = {controller.DBName(), controller.HostName(), 0,
-                        controller.DBUser(), controller.DBPassword(), controller.ConnectTimeout()};
+    options.database = {.database = controller.DBName(),
+                        .hostName = controller.HostName(),
+                        .user = controller.DBUser(),
+                        .password = controller.DBPassword(),
+                        .connectTimeout = controller.ConnectTimeout()};
     options.log = [&frameworkLog](const std::string& text) { frameworkLog.append(text); };
     // The first visitor's session attaches the database before the index
     // reads every title (the pages end the wait once a session has

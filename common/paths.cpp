@@ -14,9 +14,13 @@ std::filesystem::path runningBinary() {
 
 }  // namespace
 
-std::filesystem::path programFolder() { return runningBinary().parent_path(); }
+std::filesystem::path programFolder() {
+    return runningBinary().parent_path();
+}
 
-std::string programName() { return runningBinary().filename().string(); }
+std::string programName() {
+    return runningBinary().filename().string();
+}
 
 std::filesystem::path dataFolder() {
     const char* configured = std::getenv("TAMRIX_DATA_DIR");

@@ -47,9 +47,9 @@ std::string loadPictureFile(const fs::path& path) {
     return encodeJpeg(*image, kBrowserJpegQuality);
 }
 
-std::optional<std::string> coverPictureAsJpeg(std::string_view bytes, int maxWidth,
-                                              int maxHeight) {
-    std::optional<RgbImage> image = tryDecodeJpegWithin(bytes, kMaxCoverPixels, maxWidth, maxHeight);
+std::optional<std::string> coverPictureAsJpeg(std::string_view bytes, int maxWidth, int maxHeight) {
+    std::optional<RgbImage> image =
+        tryDecodeJpegWithin(bytes, kMaxCoverPixels, maxWidth, maxHeight);
     if (!image) image = tryDecodeBitmapWithin(bytes, kMaxCoverPixels);
     if (!image) return std::nullopt;
     return encodeJpeg(scaledToFit(std::move(*image), maxWidth, maxHeight), kBrowserJpegQuality);

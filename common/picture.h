@@ -78,7 +78,6 @@ inline constexpr long long kMaxCoverPixels = 4'000'000;
 // The cover picture for the browser: a JPEG, or else a Windows bitmap, of at
 // most kMaxCoverPixels, scaled to fit within maxWidth × maxHeight and encoded
 // as JPEG of quality 90; nothing for anything else.
-std::optional<std::string> coverPictureAsJpeg(std::string_view bytes, int maxWidth,
-                                              int maxHeight);
+std::optional<std::string> coverPictureAsJpeg(std::string_view bytes, int maxWidth, int maxHeight);
 
 }  // namespace common

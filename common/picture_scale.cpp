@@ -42,7 +42,8 @@ RgbImage scaledToFit(RgbImage image, int maxWidth, int maxHeight) {
                 int right = std::max(columnStart[static_cast<size_t>(x) + 1], left + 1);
                 for (int sx = left; sx < right; ++sx)
                     for (int c = 0; c < 3; ++c)
-                        sums[static_cast<size_t>(x) * 3 + c] += row[static_cast<size_t>(sx) * 3 + c];
+                        sums[static_cast<size_t>(x) * 3 + c] +=
+                            row[static_cast<size_t>(sx) * 3 + c];
             }
         }
         for (int x = 0; x < size.width; ++x) {

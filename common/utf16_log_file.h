@@ -16,14 +16,14 @@ namespace common {
 // written the entry goes to the system log as an error, under the program's
 // name.
 class Utf16LogFile {
-public:
+  public:
     explicit Utf16LogFile(std::filesystem::path path);
 
     void append(std::string_view text);
 
     const std::filesystem::path& path() const { return file_.path(); }
 
-private:
+  private:
     FollowedFile file_;
 };
 

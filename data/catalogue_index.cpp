@@ -223,12 +223,13 @@ bool CatalogueIndex::attach() {
 
 bool CatalogueIndex::comparesBytewise() {
     db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
-    db::Statement statement = db::Statement::prepare(
-        attachment_, transaction,
-        "SELECT count(*) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
-        " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
-        " WHERE rf.RDB$RELATION_NAME = 'BOOKS' AND rf.RDB$FIELD_NAME IN ('TITLE', 'ISBN', 'BARCODE')"
-        " AND coalesce(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0) = 0");
+    db::Statement statement =
+        db::Statement::prepare(attachment_, transaction,
+                               "SELECT count(*) FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f"
+                               " ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                               " WHERE rf.RDB$RELATION_NAME = 'BOOKS' AND rf.RDB$FIELD_NAME IN "
+                               "('TITLE', 'ISBN', 'BARCODE')"
+                               " AND coalesce(rf.RDB$COLLATION_ID, f.RDB$COLLATION_ID, 0) = 0");
     db::Cursor cursor = statement.open(transaction);
     db::RowStore row;
     row.reset(statement.columns());
@@ -252,7 +253,8 @@ void CatalogueIndex::load() {
     // One read of every title with its sort values; the orders are sorted
     // here where the values compare as the database compares them, and
     // read from the database only for the other columns.
-    db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    db::Transaction transaction =
+        attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
     orderKinds_ = reader.orderKinds(transaction);
     CatalogueReader::ValuesByColumn values;
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
@@ -337,7 +339,8 @@ void CatalogueIndex::poll() {
 void CatalogueIndex::refresh(const WriteCounters& before) {
     std::shared_ptr<const CatalogueSnapshot> old = snapshot();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
-    db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    db::Transaction transaction =
+        attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
     std::vector<CatalogueRecord> changed = reader.records(transaction, watermark_);
     bool deleted = deletesPending_;
     std::vector<std::int32_t> liveIds;
@@ -351,10 +354,12 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
     merged.reserve(records.size() + changed.size());
     auto oldIt = records.begin();
     for (CatalogueRecord& record : changed) {
-        while (oldIt != records.end() && oldIt->id < record.id) merged.push_back(std::move(*oldIt++));
+        while (oldIt != records.end() && oldIt->id < record.id)
+            merged.push_back(std::move(*oldIt++));
         bool known = oldIt != records.end() && oldIt->id == record.id;
         for (std::size_t c = 0; c < kSortColumnCount; ++c)
-            if (!known || oldIt->sortHashes[c] != record.sortHashes[c]) moved[c].push_back(record.id);
+            if (!known || oldIt->sortHashes[c] != record.sortHashes[c])
+                moved[c].push_back(record.id);
         if (known) ++oldIt;
         merged.push_back(std::move(record));
     }

@@ -90,7 +90,7 @@ class CatalogueIndex {
     void poll();
     void refresh(const WriteCounters& before);
     void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
-    void endFirstLoad();  // searches wait for it no longer
+    void endFirstLoad();                               // searches wait for it no longer
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
     bool stopping() const;
     // Runs a step of reads under the index's own time limit; stop()
@@ -116,11 +116,11 @@ class CatalogueIndex {
     db::StatementWatch* watch_ = nullptr;
     CatalogueReader::OrderKinds orderKinds_;  // how each column is ordered
     WriteCounters last_;
-    std::int64_t watermark_ = 0;     // read titles written from here on
-    std::int64_t pendingUntil_ = 0;  // writers below this may still commit
-    bool deletesPending_ = false;    // and some of them deleted titles
-    bool authorsPending_ = false;    // or wrote authors
-    int ownTransactions_ = 0;        // started by the index since the last poll
+    std::int64_t watermark_ = 0;          // read titles written from here on
+    std::int64_t pendingUntil_ = 0;       // writers below this may still commit
+    bool deletesPending_ = false;         // and some of them deleted titles
+    bool authorsPending_ = false;         // or wrote authors
+    int ownTransactions_ = 0;             // started by the index since the last poll
     std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
 
     std::atomic<std::uint64_t> changes_{0};

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 #include "db/attachment.h"
 #include "db/cursor.h"
@@ -176,9 +176,11 @@ class AuthorValues {
     AuthorValues(db::Attachment& attachment, db::Transaction& transaction,
                  const CatalogueReader::StopTest& stopped) {
         std::string value = sortExpression(SortColumn::AuthorName);
-        forEachRow(attachment, transaction, "SELECT " + value + " FROM RDB$DATABASE"
-                   " LEFT OUTER JOIN Authors a ON (1 = 0)", {}, stopped,
-                   [&](const ResultRow& row) { keep(std::nullopt, row); });
+        forEachRow(attachment, transaction,
+                   "SELECT " + value +
+                       " FROM RDB$DATABASE"
+                       " LEFT OUTER JOIN Authors a ON (1 = 0)",
+                   {}, stopped, [&](const ResultRow& row) { keep(std::nullopt, row); });
         forEachRow(attachment, transaction, "SELECT a.ID, " + value + " FROM Authors a", {},
                    stopped, [&](const ResultRow& row) { keep(row.cell(0).number, row); });
     }
@@ -254,8 +256,7 @@ std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, S
         forEachRow(attachment_, transaction,
                    "SELECT b.ID, " + sortExpression(column) + kFromBooksAndAuthors, {}, stopped_,
                    [&](const ResultRow& row) {
-                       addValue(values, static_cast<std::int32_t>(row.cell(0).number),
-                                row.cell(1));
+                       addValue(values, static_cast<std::int32_t>(row.cell(0).number), row.cell(1));
                    });
         return values.orderedIds();
     }
@@ -288,8 +289,8 @@ void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn colu
     std::string p = sortExpression(column, "p", "ap");
     std::string sql =
         "SELECT CASE WHEN " + x + " IS NULL AND " + p + " IS NULL THEN 0 WHEN " + x +
-        " IS NULL THEN -1 WHEN " + p + " IS NULL THEN 1 WHEN " + x + " < " + p +
-        " THEN -1 WHEN " + x + " > " + p +
+        " IS NULL THEN -1 WHEN " + p + " IS NULL THEN 1 WHEN " + x + " < " + p + " THEN -1 WHEN " +
+        x + " > " + p +
         " THEN 1 ELSE 0 END FROM books x LEFT OUTER JOIN Authors ax ON (x.Authorid = ax.id),"
         " books p LEFT OUTER JOIN Authors ap ON (p.Authorid = ap.id) WHERE x.ID = ? AND p.ID = ?";
     db::Statement statement = db::Statement::prepare(attachment_, transaction, sql);
@@ -322,12 +323,11 @@ void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn colu
 }
 
 WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
-    std::string sql = "SELECT d.MON$OLDEST_ACTIVE, d.MON$NEXT_TRANSACTION, " +
-                      writesOf("'BOOKS'", kAllWrites) + ", " +
-                      writesOf("'BOOKS'", "r.MON$RECORD_DELETES") + ", " +
-                      writesOf("'AUTHORS'", kAllWrites) + ", " +
-                      writesOf("'READERS','MEDIATYPES','SETTINGS'", kAllWrites) +
-                      " FROM MON$DATABASE d";
+    std::string sql =
+        "SELECT d.MON$OLDEST_ACTIVE, d.MON$NEXT_TRANSACTION, " + writesOf("'BOOKS'", kAllWrites) +
+        ", " + writesOf("'BOOKS'", "r.MON$RECORD_DELETES") + ", " +
+        writesOf("'AUTHORS'", kAllWrites) + ", " +
+        writesOf("'READERS','MEDIATYPES','SETTINGS'", kAllWrites) + " FROM MON$DATABASE d";
     WriteCounters counters;
     forEachRow(attachment_, transaction, sql, {}, stopped_, [&](const ResultRow& row) {
         counters.oldestActive = row.cell(0).number;

@@ -94,7 +94,8 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
         for (std::int32_t id : orders[c]) {
             std::int32_t row = rowFor(id);
             if (row < 0 || position_[c][static_cast<std::size_t>(row)] >= 0) continue;
-            position_[c][static_cast<std::size_t>(row)] = static_cast<std::int32_t>(order_[c].size());
+            position_[c][static_cast<std::size_t>(row)] =
+                static_cast<std::int32_t>(order_[c].size());
             order_[c].push_back(row);
         }
         // A title the order missed (it came between two reads) goes last
@@ -216,16 +217,18 @@ std::vector<std::int32_t> CatalogueSnapshot::scanTitles(std::string_view needle,
     const char* from = begin;
     std::size_t row = 0;
     while (from < end) {
-        const void* hit = memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size());
+        const void* hit =
+            memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size());
         if (!hit) break;
         auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - begin);
         // The hit's row: hits come in order, so search onwards from the
         // last one, in steps that double, then halve.
         std::size_t step = 1;
         while (row + step < ids_.size() && titleStart_[row + step] <= offset) step *= 2;
-        auto next = std::upper_bound(titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
-                                     titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
-                                     offset);
+        auto next = std::upper_bound(
+            titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
+            titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
+            offset);
         row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
         if (!titleNull_[row] && check(row)) rows.push_back(static_cast<std::int32_t>(row));
         from = begin + titleStart_[row + 1];
@@ -236,7 +239,8 @@ std::vector<std::int32_t> CatalogueSnapshot::scanTitles(std::string_view needle,
 std::vector<std::int32_t> CatalogueSnapshot::codeMatches(std::string_view code) const {
     std::vector<std::int32_t> rows;
     std::uint32_t hash = codeHash(code);
-    auto it = std::lower_bound(codeIndex_.begin(), codeIndex_.end(), std::make_pair(hash, INT32_MIN));
+    auto it =
+        std::lower_bound(codeIndex_.begin(), codeIndex_.end(), std::make_pair(hash, INT32_MIN));
     for (; it != codeIndex_.end() && it->first == hash; ++it) {
         auto row = static_cast<std::size_t>(it->second);
         bool isbnEqual = !codeNull_[2 * row] && equalsPadded(isbn(row), code);

@@ -56,8 +56,7 @@ class CatalogueSnapshot {
     // one goes first), so that a search many visitors make is answered once.
     std::shared_ptr<const std::vector<std::int32_t>> find(const LikePattern& titlePattern,
                                                           const std::string* code,
-                                                          SortColumn column,
-                                                          bool descending) const;
+                                                          SortColumn column, bool descending) const;
 
     // The parts a refresh starts from.
     std::vector<CatalogueRecord> records() const;

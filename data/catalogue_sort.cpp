@@ -22,10 +22,13 @@ constexpr std::array<SortColumnName, kSortColumnCount> kColumns = {{
     {"RLABEL", SortColumn::RLabel, "{b}.RLABEL", {{{"BOOKS", "RLABEL"}}}},
     {"DATE_OUT", SortColumn::DateOut, "{b}.DATE_OUT", {{{"BOOKS", "DATE_OUT"}}}},
     // The alias of the result list's head lines, spelt as they spell it.
-    {"AUTHORNAME", SortColumn::AuthorName,
+    {"AUTHORNAME",
+     SortColumn::AuthorName,
      "coalesce({a}.LastName,'')||', '||coalesce({a}.Firstname,'')",
      {{{"AUTHORS", "LASTNAME"}, {"AUTHORS", "FIRSTNAME"}}}},
-    {"RESERVED_UNTIL", SortColumn::ReservedUntil, "{b}.RESERVED_UNTIL",
+    {"RESERVED_UNTIL",
+     SortColumn::ReservedUntil,
+     "{b}.RESERVED_UNTIL",
      {{{"BOOKS", "RESERVED_UNTIL"}}}},
 }};
 

@@ -31,7 +31,8 @@ bool pieceAt(std::string_view piece, std::string_view text, std::size_t& end) {
             ++p;
         } else {
             std::size_t patternLength = characterLength(piece[p]);
-            if (patternLength != textLength || piece.compare(p, patternLength, text.substr(t, textLength)) != 0)
+            if (patternLength != textLength ||
+                piece.compare(p, patternLength, text.substr(t, textLength)) != 0)
                 return false;
             p += patternLength;
         }
@@ -123,7 +124,8 @@ bool LikePattern::matchesFrom(std::string_view text, std::size_t piece, bool anc
         std::size_t back = 0;
         for (; back < open && offset > 0; ++back) {
             --offset;
-            while (offset > 0 && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
+            while (offset > 0 && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+                --offset;
         }
         if (back < open) continue;
         std::size_t end = 0;

@@ -11,8 +11,8 @@ namespace db {
 namespace {
 
 std::string timeoutMessage(std::chrono::seconds limit) {
-    std::string duration = limit.count() == 1 ? "1 Sekunde"
-                                              : std::to_string(limit.count()) + " Sekunden";
+    std::string duration =
+        limit.count() == 1 ? "1 Sekunde" : std::to_string(limit.count()) + " Sekunden";
     return "Die Abfrage hat l\u00e4nger als " + duration + " gedauert und wurde abgebrochen.";
 }
 
@@ -41,8 +41,8 @@ void Connection::connect() {
     if (std::chrono::steady_clock::now() < silentUntil_)
         throw DatabaseError(name_ + ": Der Datenbankserver antwortet nicht");
     if (beforeConnect_) beforeConnect_();
-    AttachParams params{database_, hostName_, port_, user_, password_,
-                        static_cast<int>(connectTimeout_.count())};
+    AttachParams params{database_, hostName_, port_,
+                        user_,     password_, static_cast<int>(connectTimeout_.count())};
     attachment_ = std::make_unique<Attachment>(Attachment::attach(params));
     ++generation_;
     if (afterConnect_) afterConnect_();

@@ -2,9 +2,9 @@
 
 #include "data/declared_columns.h"
 #include "data/statements.h"
-#include "public_pages/cover_cache.h"
 #include "pages/cover_image.h"
 #include "pages/logo_band.h"
+#include "public_pages/cover_cache.h"
 #include "public_pages/web_address.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"

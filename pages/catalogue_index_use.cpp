@@ -14,7 +14,7 @@ constexpr int kMostWaitingSearches = 8;  // of the server's 12 workers
 std::atomic<int> waitingSearches{0};
 std::atomic<data::CatalogueIndex*> currentIndex{nullptr};
 std::atomic<std::uint64_t> localWrites{0};
-}
+}  // namespace
 
 void useCatalogueIndex(data::CatalogueIndex* index) {
     currentIndex = index;

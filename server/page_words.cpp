@@ -6,7 +6,8 @@ web::PageTexts germanPageTexts() {
     web::PageTexts texts;
     texts.language = "de";
     texts.busyHeading = "Bitte sp\u00e4ter noch einmal";
-    texts.serverFull = "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.";
+    texts.serverFull =
+        "Der Server ist ausgelastet. Bitte versuchen Sie es sp\u00e4ter noch einmal.";
     texts.tooManyNewSessions =
         "Von Ihrem Rechner aus wurden in kurzer Zeit zu viele neue Sitzungen begonnen. "
         "Bitte versuchen Sie es in einer Minute noch einmal.";

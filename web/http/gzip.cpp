@@ -15,8 +15,7 @@ namespace {
 class Deflater {
   public:
     Deflater() {
-        if (deflateInit2(&stream_, kGzipLevel, Z_DEFLATED, 15 + 16, 8,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&stream_, kGzipLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("zlib: deflateInit2 failed");
     }
     ~Deflater() { deflateEnd(&stream_); }

@@ -16,8 +16,7 @@ TrustedProxies TrustedProxies::parse(std::string_view list) {
     TrustedProxies proxies;
     for (std::string_view item : listItems(list)) {
         std::optional<IpAddress> address = parseIpAddress(item);
-        if (!address)
-            throw WrongListItem(item, "a valid IP address");
+        if (!address) throw WrongListItem(item, "a valid IP address");
         proxies.addresses_.push_back(*address);
     }
     return proxies;
