@@ -380,6 +380,16 @@ TEST(ServerTransport, ABusySessionHoldsNoWorker) {
     for (int i = 0; i < 6; ++i)
         queued.push_back(
             std::async(std::launch::async, [&] { return exchange(port, "/", cookie); }));
+    // A request is refused only while two wait, so once four answers came
+    // the other two are queued behind the one under way.
+    auto answered = [&] {
+        int count = 0;
+        for (auto& answer : queued)
+            count += answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        return count;
+    };
+    for (int i = 0; i < 1000 && answered() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string fresh = exchange(port, "/");
     EXPECT_NE(fresh.find("HTTP/1.1 200"), std::string::npos) << "a fresh visitor is served";
     release.set_value();
