@@ -16,24 +16,13 @@
 #include "db/statement.h"
 #include "tests/picture/picture_samples.h"
 #include "tests/reliability/product_test.h"
-
-// The sanitizer build of the program keeps freed memory in quarantine
-// (256 MB) and pads every block, so it may hold that much more.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAMRIX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMRIX_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef TAMRIX_ADDRESS_SANITIZER
-constexpr long kSanitizerAllowanceKb = 512 * 1024;
-#else
-constexpr long kSanitizerAllowanceKb = 0;
-#endif
+#include "tests/reliability/sanitizer_build.h"
 
 namespace reliability {
 namespace {
+
+// The sanitizer build of the program may hold this much more.
+constexpr long kSanitizerAllowanceKb = kAddressSanitizerBuild ? 512 * 1024 : 0;
 
 std::string noise(size_t bytes) {
     std::mt19937 random(7);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/reliability/long_statement.h"
+#include "tests/reliability/sanitizer_build.h"
 #include "tests/support/temp_folder.h"
 
 namespace reliability {
@@ -108,7 +109,8 @@ TEST(ResultListBudget, FreeClauseListsHoldNoSortFileAndAnEndMoveLittleMemory) {
         "its end: %ld kB more; then as a free clause (its own list) and its end: %ld kB "
         "more in all\n",
         (searchedKb - shortListKb) / kMeasured, perSessionKb);
-    EXPECT_LE(perSessionKb, 1024);
+    // The sanitizer build keeps freed memory in quarantine: no bound there.
+    if (!kAddressSanitizerBuild) EXPECT_LE(perSessionKb, 1024);
     EXPECT_EQ(sortFileBytes(product.pid()), 0);
     expectAliveAndServing(product);
 }
