@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/catalogue_sort.h"
+#include "data/every_field_search.h"
 #include "data/list_cache.h"
 #include "data/trigram_postings.h"
 
@@ -57,6 +58,19 @@ class CatalogueSnapshot {
     std::shared_ptr<const std::vector<std::int32_t>> find(const LikePattern& titlePattern,
                                                           const std::string* code,
                                                           SortColumn column, bool descending) const;
+
+    // The ids of the titles in which every word of the term occurs in some
+    // field (title, subtitles, author, keywords, subject, ISBN, barcode), in
+    // any order, case and German letters folded; ordered as find() orders.
+    std::shared_ptr<const std::vector<std::int32_t>> findEveryField(std::string_view term,
+                                                                    SortColumn column,
+                                                                    bool descending) const;
+    // Up to most titles and author names that start with or hold what was
+    // typed, the best first.
+    std::vector<Suggestion> suggestions(std::string_view typed, std::size_t most) const;
+    // Up to most terms made of the catalogue's own words that are close to
+    // the term (for a search that found nothing); none when nothing is close.
+    std::vector<std::string> corrections(std::string_view term, std::size_t most) const;
 
     // The parts a refresh starts from.
     std::vector<CatalogueRecord> records() const;
