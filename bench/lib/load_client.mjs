@@ -19,8 +19,8 @@ export function loadClient(build) {
       run('clicks', { port, plans: plans.join(','), visitors: visitors.join(','), seconds, ...extra }),
     staticPage: (port, pagePath, visitors, seconds) =>
       run('static', { port, path: pagePath, visitors: visitors.join(','), seconds }),
-    sessions: (port, serverPid, counts) =>
-      run('sessions', { port, 'server-pid': serverPid, counts: counts.join(',') }),
+    sessions: (port, serverPid, counts, search) =>
+      run('sessions', { port, 'server-pid': serverPid, counts: counts.join(','), ...(search ? { search } : {}) }),
     listMemory: (port, serverPid, rounds) =>
       run('list-memory', { port, 'server-pid': serverPid, rounds }),
     snapshot: (port, out) => run('snapshot', { port, out }),

@@ -53,11 +53,11 @@ const pacedSeconds = quick ? 2 : 5;
 // server until it expires.
 const opensPerVisitor = { 1: 60, 4: 10, 16: 8, 64: 4 };
 // The whole run ends here, whatever is under way.
-const runLimitMs = 15 * 60 * 1000;
+const runLimitMs = (options.million ? 35 : 15) * 60 * 1000;
 
 const started = Date.now();
 const watchdog = setTimeout(() => {
-  console.error('bench: the run took longer than 15 minutes and was stopped');
+  console.error(`bench: the run took longer than ${runLimitMs / 60000} minutes and was stopped`);
   killAllChildren();
   process.exit(1);
 }, runLimitMs - 30000);
@@ -298,6 +298,52 @@ async function measureCatalogueIndex() {
   return lines;
 }
 
+// On 1,000,000 titles (embedded engine): the varied searches against the
+// page moves that read rows, at every number of visitors, and what 200
+// sessions hold beyond idle ones once each has searched a term in nearly
+// every title ("e").
+async function measureMillionClicks() {
+  const catalogue = catalogues()[1][1];
+  const lines = ['## 1,000,000 titles', '',
+    '| figure | value | limit | ratio | target |', '|---|---|---|---|---|'];
+  const logo = path.join(repo, 'data/demo/logo.jpg');
+  const copy = await prepareCatalogueCopy({ catalogue, engine: 'embedded', logo });
+  const figures = { clicks: [], unavailable: [] };
+  try {
+    const server = await startCatalogueServer({ program, copy });
+    const extra = { 'terms-file': variedTermsFile(catalogue), titles: 1000000 };
+    for (const plan of ['search-varied', 'page-forward']) {
+      log(`1,000,000 titles: ${plan}`);
+      await playPlan(server.port, figures, plan, visitorLevels, seconds, extra);
+    }
+    log('1,000,000 titles: 200 sessions that searched "e"');
+    const sessionLines = await client.sessions(server.port, server.pid, [quick ? 20 : 200], 'e');
+    await server.stop();
+    const click = (kind, visitors) => figures.clicks.find((c) => c.kind === kind && c.visitors === visitors);
+    for (const c of figures.clicks) {
+      lines.push(`| ${c.kind}, ${c.visitors} visitors: median / p99, clicks a second | ${c.median_ms.toFixed(1)} / ${c.p99_ms.toFixed(1)} ms, ${c.per_second.toFixed(0)}/s; ${c.visitors_ran} of ${c.visitors} visitors ran, ${c.failures} failed | | | |`);
+    }
+    const most = visitorLevels.at(-1);
+    const search = click('search-varied', most);
+    const forward = click('page-forward', most);
+    if (search && forward) {
+      const rate = search.per_second / forward.per_second;
+      const p99 = search.p99_ms / forward.p99_ms;
+      lines.push(`| searches a second against page moves a second, ${most} visitors | ${search.per_second.toFixed(0)}/s | page forward ${forward.per_second.toFixed(0)}/s | ${rate.toFixed(2)} (${rate >= 0.5 ? 'met' : 'missed'}) | ≥ 0.5 |`);
+      lines.push(`| search p99 against a page move's p99, ${most} visitors | ${search.p99_ms.toFixed(0)} ms | page forward ${forward.p99_ms.toFixed(0)} ms | ${p99.toFixed(2)} (${p99 <= 2 ? 'met' : 'missed'}) | ≤ 2 |`);
+    }
+    const idle = sessionLines.filter((l) => l.mode === 'sessions').at(-1);
+    const check = sessionLines.find((l) => l.mode === 'sessions-check');
+    if (idle && check?.searched_kb) {
+      const each = (check.searched_kb - idle.rss_kb) / idle.sessions;
+      lines.push(`| memory a session holds after searching "e" beyond an idle one (${idle.sessions} sessions, ${check.failed_searches} searches failed) | ${each.toFixed(0)} KB | target 64 KB | ${(each / 64).toFixed(2)} (${each <= 64 ? 'met' : 'missed'}) | ≤ 64 KB |`);
+    }
+  } finally {
+    await copy.remove();
+  }
+  return lines;
+}
+
 // From a start of the program (embedded engine) on a copy of each
 // catalogue: the time to the first page, to the index ready, and the
 // searches one visitor makes in the first 30 s (varied terms, from the
@@ -341,6 +387,7 @@ async function main() {
   } finally {
     await nginx?.stop();
   }
+  const millionLines = options.million ? await measureMillionClicks() : [];
   const startLines = await measureStarts();
   const minutes = ((Date.now() - started) / 60000).toFixed(1);
   const table = markdownTable(results);
@@ -355,6 +402,8 @@ async function main() {
     table,
     '',
     ...indexLines,
+    '',
+    ...millionLines,
     '',
     ...startLines,
     '',

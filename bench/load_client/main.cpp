@@ -176,8 +176,9 @@ int runClicks(const Options& options, bool staticPage) {
 }
 
 int runSessions(const Options& options) {
+    std::string search = options.text("search", "-");
     SessionsResult result = measureSessions(phaseSettings(options), options.number("server-pid"),
-                                            options.numbers("counts"));
+                                            options.numbers("counts"), search == "-" ? "" : search);
     for (const SessionMemory& step : result.steps)
         print(JsonLine()
                   .add("mode", "sessions")
@@ -191,6 +192,8 @@ int runSessions(const Options& options) {
               .add("failed_opens", result.failedOpens)
               .add("working", result.working)
               .add("open_seconds", result.openSeconds)
+              .add("searched_kb", result.searchedKilobytes)
+              .add("failed_searches", result.failedSearches)
               .add("first_failure", result.firstFailure));
     return 0;
 }

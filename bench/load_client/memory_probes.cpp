@@ -71,10 +71,23 @@ net::awaitable<void> reloadSessions(SessionPool& pool, std::size_t first, std::s
     }
 }
 
+net::awaitable<void> searchInSessions(SessionPool& pool, std::size_t first, std::size_t step,
+                                      std::string term) {
+    for (std::size_t i = first; i < pool.visitors.size(); i += step) {
+        try {
+            co_await pool.visitors[i]->click("btnFilter", {}, fieldsOf("edFilter", term));
+            pool.visitors[i]->expect("id=\"IWDBGrid1\"", "search");
+        } catch (const std::exception& error) {
+            if (pool.result.failedSearches++ == 0 && pool.result.firstFailure.empty())
+                pool.result.firstFailure = error.what();
+        }
+    }
+}
+
 }  // namespace
 
 SessionsResult measureSessions(const PhaseSettings& settings, int serverPid,
-                               const std::vector<int>& counts) {
+                               const std::vector<int>& counts, const std::string& searchTerm) {
     SessionsResult result;
     net::io_context io(1);
     SessionPool pool{io, settings, {}, result};
@@ -94,6 +107,13 @@ SessionsResult measureSessions(const PhaseSettings& settings, int serverPid,
     for (std::size_t i = 0; i < kOpeners; ++i)
         net::co_spawn(io, reloadSessions(pool, i, kOpeners), net::detached);
     io.run();
+    if (searchTerm.empty()) return result;
+    io.restart();
+    for (std::size_t i = 0; i < kOpeners; ++i)
+        net::co_spawn(io, searchInSessions(pool, i, kOpeners, searchTerm), net::detached);
+    io.run();
+    settle();
+    result.searchedKilobytes = residentKilobytes(serverPid);
     return result;
 }
 

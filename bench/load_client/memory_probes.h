@@ -20,14 +20,20 @@ struct SessionsResult {
     // Sessions that answered their page again, with the same session, after
     // all were open.
     int working = 0;
+    // With a search term: the server's resident memory once every session
+    // has searched it (its list on screen), and the searches that failed.
+    long searchedKilobytes = 0;
+    int failedSearches = 0;
     std::string firstFailure;
 };
 
 // Opens idle sessions (the catalogue page shown, the connection kept
 // open) until each count is reached, reading the server's resident memory
-// at each; then loads every session's page once more.
+// at each; then loads every session's page once more, and with a search
+// term, lets every session search it.
 SessionsResult measureSessions(const PhaseSettings& settings, int serverPid,
-                               const std::vector<int>& counts);
+                               const std::vector<int>& counts,
+                               const std::string& searchTerm = {});
 
 struct ListMemoryRound {
     double endMilliseconds = 0;
