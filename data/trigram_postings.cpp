@@ -131,6 +131,12 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
     return candidates;
 }
 
+std::pair<const std::int32_t*, const std::int32_t*> TrigramPostings::rowsHolding(
+    std::string_view run) const {
+    if (run.size() < 3) return {nullptr, nullptr};
+    return postings(keyAt(run, 0));
+}
+
 std::size_t TrigramPostings::memoryUsage() const {
     return keys_.capacity() * sizeof(std::uint32_t) + starts_.capacity() * sizeof(std::uint32_t) +
            rows_.capacity() * sizeof(std::int32_t);
