@@ -57,8 +57,9 @@ class CatalogueSnapshot {
     CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
 
     std::size_t size() const { return ids_.size(); }
-    // Bytes held.
+    // Bytes held, and of those by the word index.
     std::size_t memoryUsage() const;
+    std::size_t wordIndexMemoryUsage() const;
 
     // The ids of the titles whose upper-cased title matches the pattern, or
     // (with a code) whose ISBN or barcode equals it, in the order of the

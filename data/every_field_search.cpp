@@ -87,6 +87,10 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::findEveryFie
     return ids;
 }
 
+std::size_t CatalogueSnapshot::wordIndexMemoryUsage() const {
+    return words_->memoryUsage();
+}
+
 std::vector<Suggestion> CatalogueSnapshot::suggestions(std::string_view typed,
                                                        std::size_t most) const {
     return words_->suggestions(typed, most, ids_);

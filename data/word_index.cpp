@@ -7,14 +7,14 @@
 #include <unordered_set>
 
 #include "data/fold_text.h"
+#include "data/sorted_rows.h"
 
 namespace data {
 
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-constexpr int kFields = 5;            // title, subtitle, subtitle2, keywords, subject
-constexpr int kAuthorNull = kFields;  // the bit of a NULL author id
+constexpr std::size_t kAuthorName = 5;  // after title, subtitles, keywords and subject
 
 // The name as the result list shows it, less the comma of a missing part.
 std::string_view authorShown(std::string_view name) {
@@ -64,20 +64,19 @@ int mostEdits(std::size_t length) {
 
 WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
     const std::size_t n = records.size();
-    rowStart_.reserve(n + 1);
-    fieldNulls_.resize(n);
+    rowTexts_.resize(n);
     authorIds_.resize(n);
-    authorName_.assign(n, kNone);
+    authorIdNull_.resize(n);
 
     // Words get ids in the order met first; sorted at the end.
     WordIds ids;
     std::vector<std::string_view> wordOf;  // by first id: the key in ids
     std::vector<std::string> spellings;
-    std::vector<std::uint32_t> rowWords;
-    rowWordStart_.reserve(n + 1);
-    rowWordStart_.push_back(0);
-    std::unordered_map<std::string, std::uint32_t> authorIndex;
-    std::vector<std::uint32_t> row_words;
+    std::vector<std::uint32_t> rowWords;  // each row's, one row after another
+    std::vector<std::uint32_t> rowWordStart;
+    rowWordStart.reserve(n + 1);
+    rowWordStart.push_back(0);
+    std::vector<std::uint32_t> wordsOfRow;
     auto addWords = [&](std::string_view text) {
         forEachWord(text, [&](std::string_view folded, std::string_view original) {
             auto it = ids.find(folded);
@@ -87,43 +86,30 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
                 wordOf.push_back(it->first);
                 spellings.emplace_back(original);
             }
-            row_words.push_back(it->second);
+            wordsOfRow.push_back(it->second);
         });
     };
     for (std::size_t row = 0; row < n; ++row) {
         const CatalogueRecord& record = records[row];
-        rowStart_.push_back(static_cast<std::uint32_t>(fields_.size()));
-        const std::optional<std::string>* texts[kFields] = {
-            &record.title, &record.subtitle, &record.subtitle2, &record.keywords, &record.subject};
-        row_words.clear();
-        for (int which = 0; which < kFields; ++which) {
-            if (*texts[which]) {
-                fields_ += **texts[which];
-                addWords(**texts[which]);
-            } else {
-                fieldNulls_[row] |= static_cast<std::uint8_t>(1u << which);
-            }
-            fields_ += '\0';
+        const std::optional<std::string>* texts[] = {&record.title,     &record.subtitle,
+                                                     &record.subtitle2, &record.keywords,
+                                                     &record.subject,   &record.authorName};
+        wordsOfRow.clear();
+        for (std::size_t which = 0; which <= kAuthorName; ++which) {
+            const std::optional<std::string>& text = *texts[which];
+            rowTexts_[row][which] = text ? texts_.add(*text) : kNone;
+            if (text) addWords(which == kAuthorName ? authorShown(*text) : *text);
         }
-        if (record.authorId)
-            authorIds_[row] = *record.authorId;
-        else
-            fieldNulls_[row] |= 1u << kAuthorNull;
-        if (record.authorName) {
-            auto [it, added] = authorIndex.emplace(*record.authorName,
-                                                   static_cast<std::uint32_t>(authorNames_.size()));
-            if (added) authorNames_.push_back(*record.authorName);
-            authorName_[row] = it->second;
-            addWords(authorShown(*record.authorName));
-        }
-        std::sort(row_words.begin(), row_words.end());
-        row_words.erase(std::unique(row_words.begin(), row_words.end()), row_words.end());
-        rowWords.insert(rowWords.end(), row_words.begin(), row_words.end());
-        rowWordStart_.push_back(static_cast<std::uint32_t>(rowWords.size()));
+        authorIds_[row] = record.authorId.value_or(0);
+        authorIdNull_[row] = !record.authorId;
+        std::sort(wordsOfRow.begin(), wordsOfRow.end());
+        wordsOfRow.erase(std::unique(wordsOfRow.begin(), wordsOfRow.end()), wordsOfRow.end());
+        rowWords.insert(rowWords.end(), wordsOfRow.begin(), wordsOfRow.end());
+        rowWordStart.push_back(static_cast<std::uint32_t>(rowWords.size()));
     }
-    rowStart_.push_back(static_cast<std::uint32_t>(fields_.size()));
+    texts_.finish();
 
-    // The dictionary in byte order, the rows' words renumbered to match.
+    // The dictionary in byte order, the words renumbered to match.
     std::vector<std::uint32_t> byText(wordOf.size());
     for (std::uint32_t i = 0; i < byText.size(); ++i) byText[i] = i;
     std::sort(byText.begin(), byText.end(),
@@ -142,24 +128,17 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
     displayStart_.push_back(static_cast<std::uint32_t>(displays_.size()));
     ids = WordIds();
     spellings = {};
-    for (std::size_t row = 0; row < n; ++row) {
-        auto begin = rowWords.begin() + rowWordStart_[row];
-        auto end = rowWords.begin() + rowWordStart_[row + 1];
-        for (auto it = begin; it != end; ++it) *it = newId[*it];
-        std::sort(begin, end);
-    }
-    rowWords_ = std::move(rowWords);
-    rowWords_.shrink_to_fit();
 
     // Postings: count, then place, row by row so that each list ascends.
     postingStart_.assign(byText.size() + 1, 0);
-    for (std::uint32_t id : rowWords_) ++postingStart_[id + 1];
+    for (std::uint32_t& id : rowWords) ++postingStart_[(id = newId[id]) + 1];
     for (std::size_t i = 1; i < postingStart_.size(); ++i) postingStart_[i] += postingStart_[i - 1];
-    postings_.resize(rowWords_.size());
+    postings_.resize(rowWords.size());
     std::vector<std::uint32_t> next(postingStart_.begin(), postingStart_.end() - 1);
     for (std::size_t row = 0; row < n; ++row)
-        for (std::uint32_t at = rowWordStart_[row]; at < rowWordStart_[row + 1]; ++at)
-            postings_[next[rowWords_[at]]++] = static_cast<std::int32_t>(row);
+        for (std::uint32_t at = rowWordStart[row]; at < rowWordStart[row + 1]; ++at)
+            postings_[next[rowWords[at]]++] = static_cast<std::int32_t>(row);
+    rowWords = {};
 
     std::string padded;
     wordTrigrams_ = TrigramPostings(byText.size(), [&](std::size_t id) {
@@ -169,31 +148,28 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
         return std::string_view(padded);
     });
 
-    // Suggestions: each distinct title and author name once, with the
-    // number of titles holding it.
-    std::unordered_map<std::string_view, std::uint32_t> titleEntry;
-    titleEntryOfRow_.assign(n, kNone);
-    for (std::size_t row = 0; row < n; ++row) {
-        std::string_view title = field(row, 0);
-        if (fieldNull(row, 0) || foldText(title).empty()) continue;
-        auto [it, added] = titleEntry.emplace(title, static_cast<std::uint32_t>(entries_.size()));
-        if (added) entries_.push_back({static_cast<std::uint32_t>(row), 0});
-        ++entries_[it->second].weight;
-        titleEntryOfRow_[row] = it->second;
+    // Suggestions: each distinct title and author name with a word once
+    // (the titles first), with the number of titles holding it.
+    for (bool author : {false, true}) {
+        if (author) titleEntries_ = static_cast<std::uint32_t>(entries_.size());
+        std::unordered_map<std::string_view, std::uint32_t> byShown;  // names read differently
+        for (std::size_t row = 0; row < n; ++row) {
+            std::uint32_t text = rowTexts_[row][author ? kAuthorName : 0];
+            if (text == kNone) continue;
+            std::uint64_t key = std::uint64_t{text} << 1 | (author ? 1 : 0);
+            auto it = entryOfText_.find(key);
+            if (it == entryOfText_.end()) {
+                std::string_view shown = texts_.text(text);
+                if (author) shown = authorShown(shown);
+                if (foldText(shown).empty()) continue;
+                auto [named, added] =
+                    byShown.emplace(shown, static_cast<std::uint32_t>(entries_.size()));
+                if (added) entries_.push_back({author ? text : static_cast<std::uint32_t>(row), 0});
+                it = entryOfText_.emplace(key, named->second).first;
+            }
+            ++entries_[it->second].weight;
+        }
     }
-    titleEntries_ = static_cast<std::uint32_t>(entries_.size());
-    entryOfAuthorName_.assign(authorNames_.size(), kNone);
-    std::unordered_map<std::string_view, std::uint32_t> authorEntry;
-    for (std::uint32_t name = 0; name < authorNames_.size(); ++name) {
-        std::string_view shown = authorShown(authorNames_[name]);
-        if (foldText(shown).empty()) continue;
-        auto [it, added] = authorEntry.emplace(shown, static_cast<std::uint32_t>(entries_.size()));
-        if (added) entries_.push_back({name, 0});
-        entryOfAuthorName_[name] = it->second;
-    }
-    for (std::size_t row = 0; row < n; ++row)
-        if (authorName_[row] != kNone && entryOfAuthorName_[authorName_[row]] != kNone)
-            ++entries_[entryOfAuthorName_[authorName_[row]]].weight;
     std::vector<std::pair<std::string, std::uint32_t>> folds;
     folds.reserve(entries_.size());
     for (std::uint32_t e = 0; e < entries_.size(); ++e)
@@ -206,13 +182,12 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
 
 std::size_t WordIndex::memoryUsage() const {
     auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
-    std::size_t names = 0;
-    for (const std::string& name : authorNames_) names += sizeof(name) + name.capacity();
-    return fields_.capacity() + bytes(rowStart_) + bytes(fieldNulls_) + bytes(authorIds_) +
-           bytes(authorName_) + names + words_.capacity() + bytes(wordStart_) +
+    // A node of the hash map: its key and value and the link, and a bucket.
+    std::size_t map = entryOfText_.size() * 32 + entryOfText_.bucket_count() * 8;
+    return texts_.memoryUsage() + bytes(rowTexts_) + bytes(authorIds_) +
+           authorIdNull_.capacity() / 8 + words_.capacity() + bytes(wordStart_) +
            displays_.capacity() + bytes(displayStart_) + bytes(postingStart_) + bytes(postings_) +
-           bytes(rowWordStart_) + bytes(rowWords_) + wordTrigrams_.memoryUsage() + bytes(entries_) +
-           bytes(entriesByFold_) + bytes(titleEntryOfRow_) + bytes(entryOfAuthorName_);
+           wordTrigrams_.memoryUsage() + bytes(entries_) + bytes(entriesByFold_) + map;
 }
 
 std::string_view WordIndex::word(std::uint32_t id) const {
@@ -224,38 +199,31 @@ std::string_view WordIndex::display(std::uint32_t id) const {
                                               displayStart_[id + 1] - displayStart_[id]);
 }
 
-std::string_view WordIndex::field(std::size_t row, int which) const {
-    std::string_view all(fields_.data() + rowStart_[row], rowStart_[row + 1] - rowStart_[row]);
-    for (int skipped = 0; skipped < which; ++skipped) all.remove_prefix(all.find('\0') + 1);
-    return all.substr(0, all.find('\0'));
-}
-
-bool WordIndex::fieldNull(std::size_t row, int which) const {
-    return fieldNulls_[row] >> which & 1;
+std::uint32_t WordIndex::entryOf(std::uint32_t text, bool author) const {
+    if (text == kNone) return kNone;
+    auto it = entryOfText_.find(std::uint64_t{text} << 1 | (author ? 1 : 0));
+    return it == entryOfText_.end() ? kNone : it->second;
 }
 
 std::string_view WordIndex::entryText(std::uint32_t entry) const {
-    if (entry < titleEntries_) return field(entries_[entry].ref, 0);
-    return authorShown(authorNames_[entries_[entry].ref]);
+    if (entry < titleEntries_) return texts_.text(rowTexts_[entries_[entry].ref][0]);
+    return authorShown(texts_.text(entries_[entry].ref));
 }
 
 void WordIndex::fillRecord(std::size_t row, CatalogueRecord& record) const {
-    std::optional<std::string>* texts[kFields] = {
-        &record.title, &record.subtitle, &record.subtitle2, &record.keywords, &record.subject};
-    for (int which = 0; which < kFields; ++which) {
-        if (fieldNull(row, which))
+    std::optional<std::string>* texts[] = {&record.title,    &record.subtitle, &record.subtitle2,
+                                           &record.keywords, &record.subject,  &record.authorName};
+    for (std::size_t which = 0; which <= kAuthorName; ++which) {
+        std::uint32_t text = rowTexts_[row][which];
+        if (text == kNone)
             texts[which]->reset();
         else
-            *texts[which] = std::string(field(row, which));
+            *texts[which] = std::string(texts_.text(text));
     }
-    if (fieldNull(row, kAuthorNull))
+    if (authorIdNull_[row])
         record.authorId.reset();
     else
         record.authorId = authorIds_[row];
-    if (authorName_[row] == kNone)
-        record.authorName.reset();
-    else
-        record.authorName = authorNames_[authorName_[row]];
 }
 
 WordIndex::Range WordIndex::wordsBeginning(std::string_view folded) const {
@@ -282,11 +250,14 @@ WordIndex::Range WordIndex::wordsBeginning(std::string_view folded) const {
     return range;
 }
 
-bool WordIndex::rowHasWordIn(std::size_t row, const Range& range) const {
-    const std::uint32_t* begin = rowWords_.data() + rowWordStart_[row];
-    const std::uint32_t* end = rowWords_.data() + rowWordStart_[row + 1];
-    const std::uint32_t* at = std::lower_bound(begin, end, range.first);
-    return at != end && *at < range.last;
+void WordIndex::keepRowsWithWordIn(std::vector<std::int32_t>& rows, const Range& range) const {
+    if (range.last - range.first == 1) {
+        keepRowsIn(rows, postings_.data() + postingStart_[range.first],
+                   postings_.data() + postingStart_[range.last]);
+        return;
+    }
+    std::vector<std::int32_t> holding = rowsOf(range);
+    keepRowsIn(rows, holding.data(), holding.data() + holding.size());
 }
 
 std::vector<std::int32_t> WordIndex::rowsOf(const Range& range) const {
@@ -336,27 +307,11 @@ std::vector<std::int32_t> WordIndex::rowsWithAll(
     }
     std::vector<Range> ranges = rangesOf(foldedWords);
     if (ranges.empty()) return {};
-    // The rows of the rarest word, each checked for the others.
+    // The rows of the rarest word, narrowed by the others.
     std::vector<std::int32_t> rows = rowsOf(ranges.front());
-    for (std::size_t i = 1; i < ranges.size(); ++i)
-        std::erase_if(rows, [&](std::int32_t row) {
-            return !rowHasWordIn(static_cast<std::size_t>(row), ranges[i]);
-        });
+    for (std::size_t i = 1; i < ranges.size() && !rows.empty(); ++i)
+        keepRowsWithWordIn(rows, ranges[i]);
     return rows;
-}
-
-bool WordIndex::anyRowWithAll(const std::vector<std::string>& foldedWords) const {
-    if (foldedWords.empty()) return rows() > 0;
-    std::vector<Range> ranges = rangesOf(foldedWords);
-    if (ranges.empty()) return false;
-    for (std::uint32_t at = postingStart_[ranges.front().first];
-         at < postingStart_[ranges.front().last]; ++at) {
-        auto row = static_cast<std::size_t>(postings_[at]);
-        bool all = std::all_of(ranges.begin() + 1, ranges.end(),
-                               [&](const Range& range) { return rowHasWordIn(row, range); });
-        if (all) return true;
-    }
-    return false;
 }
 
 std::vector<Suggestion> WordIndex::suggestions(std::string_view typed, std::size_t most,
@@ -411,8 +366,8 @@ std::vector<Suggestion> WordIndex::suggestions(std::string_view typed, std::size
             postingStart_[ranges.front().first] + static_cast<std::uint32_t>(kMostRowsChecked));
         for (std::uint32_t at = postingStart_[ranges.front().first]; at < end; ++at) {
             auto row = static_cast<std::size_t>(postings_[at]);
-            check(titleEntryOfRow_[row]);
-            if (authorName_[row] != kNone) check(entryOfAuthorName_[authorName_[row]]);
+            check(entryOf(rowTexts_[row][0], false));
+            check(entryOf(rowTexts_[row][kAuthorName], true));
         }
         best(inside);
     }
@@ -540,7 +495,7 @@ std::vector<std::string> WordIndex::corrections(std::string_view term, std::size
         std::vector<std::string> folded;
         for (std::size_t w = 0; w < words.size(); ++w)
             folded.push_back(choices[w][combination.pick[w]].folded);
-        if (!anyRowWithAll(folded)) continue;
+        if (rowsWithAll(folded).empty()) continue;
         std::string text;
         std::size_t copied = 0;
         for (std::size_t w = 0; w < words.size(); ++w) {

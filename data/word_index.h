@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
+#include "data/distinct_texts.h"
 #include "data/every_field_search.h"
 #include "data/trigram_postings.h"
 
@@ -25,16 +28,16 @@ namespace data {
 // words beginning with a word are one range of the sorted dictionary.
 //
 // It holds the sorted dictionary of folded words, for each word the rows
-// holding it (postings) and for each row its words (by which the rows of
-// the rarest word of a search are checked for the others), the fields as
-// written (for the records a refresh starts from), and the distinct titles
-// and author names sorted by their folds for the suggestions.
+// holding it (postings: a search takes the rows of its rarest word and
+// keeps those in the others' lists), the fields as written, each distinct
+// text once (for the records a refresh starts from), and the distinct
+// titles and author names sorted by their folds for the suggestions.
 class WordIndex {
   public:
     WordIndex() = default;
     explicit WordIndex(const std::vector<CatalogueRecord>& records);
 
-    std::size_t rows() const { return rowStart_.empty() ? 0 : rowStart_.size() - 1; }
+    std::size_t rows() const { return rowTexts_.size(); }
     std::size_t memoryUsage() const;
 
     // Sets the searched fields of the record from the row.
@@ -43,7 +46,6 @@ class WordIndex {
     // The rows (ascending) in which each folded word begins a word of some
     // field; every row when there is no word.
     std::vector<std::int32_t> rowsWithAll(const std::vector<std::string>& foldedWords) const;
-    bool anyRowWithAll(const std::vector<std::string>& foldedWords) const;
 
     // Up to most distinct titles and author names whose fold begins with the
     // fold of typed, then those in which it begins a later word; the more
@@ -66,7 +68,7 @@ class WordIndex {
         std::size_t postings = 0;  // rows listed under them, with repeats
     };
     struct Entry {                 // a suggestion: a distinct title or author name
-        std::uint32_t ref = 0;     // a row holding the title, or the author name's index
+        std::uint32_t ref = 0;     // a row holding the title, or the author name's number
         std::uint32_t weight = 0;  // titles that hold it
     };
     struct Near {
@@ -76,35 +78,32 @@ class WordIndex {
 
     std::string_view word(std::uint32_t id) const;
     std::string_view display(std::uint32_t id) const;
-    std::string_view field(std::size_t row, int which) const;
-    bool fieldNull(std::size_t row, int which) const;
+    // The entry of a title's or an author name's text; kNone for none.
+    std::uint32_t entryOf(std::uint32_t text, bool author) const;
     std::string_view entryText(std::uint32_t entry) const;
     Range wordsBeginning(std::string_view folded) const;
-    bool rowHasWordIn(std::size_t row, const Range& range) const;
+    // Keeps the rows (ascending) that hold a word of the range.
+    void keepRowsWithWordIn(std::vector<std::int32_t>& rows, const Range& range) const;
     std::vector<std::int32_t> rowsOf(const Range& range) const;
     std::vector<Range> rangesOf(const std::vector<std::string>& foldedWords) const;
     std::vector<Near> nearWords(std::string_view folded) const;
 
-    // Fields as written: per row, title, subtitle, subtitle2, keywords and
-    // subject, each followed by a NUL byte, from rowStart_[row]; a bit per
-    // NULL field; the author's id and the index of the name.
-    std::string fields_;
-    std::vector<std::uint32_t> rowStart_;
-    std::vector<std::uint8_t> fieldNulls_;
+    // Fields as written, each distinct text once: per row the numbers of
+    // title, subtitle, subtitle2, keywords, subject and the author's name
+    // (kNone for NULL), and the author's id.
+    DistinctTexts texts_;
+    std::vector<std::array<std::uint32_t, 6>> rowTexts_;
     std::vector<std::int32_t> authorIds_;
-    std::vector<std::uint32_t> authorName_;  // none: kNone
-    std::vector<std::string> authorNames_;   // distinct, as read
+    std::vector<bool> authorIdNull_;
 
     // The dictionary, sorted bytewise; the first spelling met of each word.
     std::string words_;
     std::vector<std::uint32_t> wordStart_;
     std::string displays_;
     std::vector<std::uint32_t> displayStart_;
-    // The rows of each word, ascending; the words of each row, ascending.
+    // The rows of each word, ascending.
     std::vector<std::uint32_t> postingStart_;
     std::vector<std::int32_t> postings_;
-    std::vector<std::uint32_t> rowWordStart_;
-    std::vector<std::uint32_t> rowWords_;
     // Runs of three bytes of the words padded with a blank on each side,
     // for the words close to a misspelt one.
     TrigramPostings wordTrigrams_;
@@ -114,8 +113,9 @@ class WordIndex {
     std::vector<Entry> entries_;
     std::uint32_t titleEntries_ = 0;
     std::vector<std::uint32_t> entriesByFold_;
-    std::vector<std::uint32_t> titleEntryOfRow_;    // kNone without a title
-    std::vector<std::uint32_t> entryOfAuthorName_;  // kNone for an empty name
+    // By number * 2 of a title's text and number * 2 + 1 of an author's
+    // name as read (those with a word).
+    std::unordered_map<std::uint64_t, std::uint32_t> entryOfText_;
 };
 
 }  // namespace data
