@@ -13,7 +13,7 @@ namespace pages {
 namespace {
 
 // What was typed, without what lies beyond the first kMostTypedCharacters
-// characters (UTF-8).
+// characters (UTF-8) and without blanks around it.
 std::string typedTerm(std::string_view target) {
     std::size_t mark = target.find('?');
     if (mark == std::string_view::npos) return {};
@@ -26,9 +26,14 @@ std::string typedTerm(std::string_view target) {
     std::size_t characters = 0;
     for (std::size_t i = 0; i < term.size(); ++i)
         if ((static_cast<unsigned char>(term[i]) & 0xC0) != 0x80 &&
-            ++characters > kMostTypedCharacters)
-            return term.substr(0, i);
-    return term;
+            ++characters > kMostTypedCharacters) {
+            term.resize(i);
+            break;
+        }
+    // Blanks around it mean nothing to a suggestion.
+    std::size_t first = term.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return term.substr(first, term.find_last_not_of(' ') + 1 - first);
 }
 
 void appendJsonString(std::string& out, std::string_view text) {

@@ -21,7 +21,8 @@ namespace pages {
 // where adresse is what taking the suggestion opens: the title in the
 // visitor's session, or the search for the author in every field.
 // An empty list while the index cannot answer, and for an empty or broken
-// query. Only the first kMostTypedCharacters characters of the term count.
+// query. Only the first kMostTypedCharacters characters of the term count,
+// without the blanks around them.
 inline constexpr std::string_view kSuggestionsAddress = "/vorschlaege";
 inline constexpr std::size_t kMostSuggestions = 8;
 inline constexpr std::size_t kMostTypedCharacters = 100;
