@@ -134,7 +134,7 @@ void TfrmBuchliste::createControls() {
     btnFilter->onClick(this, &TfrmBuchliste::btnFilterClick);
     edFilter->setDefaultButton(btnFilter);
     lblCorrections = IWRegion1->add<web::LinkLine>("lblCorrections");
-    lblCorrections->setBounds(318, 39, 366, 20);
+    lblCorrections->setBounds(318, 37, 366, 24);
     lblCorrections->setVisible(false);
     btnMore = IWRegion1->add<web::FoldButton>("btnMore", "Anmeldung und weitere Funktionen");
 

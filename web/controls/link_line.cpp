@@ -16,6 +16,7 @@ void LinkLine::setText(std::string lead, std::vector<Target> links, std::string 
 void LinkLine::fill(HtmlElement& element) {
     element.addClass("tx-text");
     element.addClass("tx-multiline");
+    element.addClass("tx-link-line");
     element.attr("role", "status");
     element.attr("data-announce", "1");
     element.text(lead_);
