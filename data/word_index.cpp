@@ -300,8 +300,16 @@ std::vector<std::int32_t> WordIndex::rowsOf(const Range& range) const {
 // word begins no word.
 std::vector<WordIndex::Range> WordIndex::rangesOf(
     const std::vector<std::string>& foldedWords) const {
+    // A word that begins another word of the term asks for nothing more
+    // (and a term of many repeated words costs no more than one).
+    std::vector<std::string> words = foldedWords;
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i + 1].starts_with(words[i])) words[i].clear();
+    std::erase_if(words, [](const std::string& word) { return word.empty(); });
     std::vector<Range> ranges;
-    for (const std::string& folded : foldedWords) {
+    for (const std::string& folded : words) {
         Range range = wordsBeginning(folded);
         if (range.first == range.last) return {};
         ranges.push_back(range);

@@ -324,7 +324,9 @@ TEST(EveryFieldSearch, MatchesAPassOverAllTitlesOnGeneratedCatalogues) {
                                           "abc",
                                           "lindgren astrid",
                                           "astrid LINDGREN",
-                                          "zzz"};
+                                          "zzz",
+                                          "müller mueller MULLER mull",
+                                          "an anfang a"};
         for (int i = 0; i < 60 && !records.empty(); ++i) terms.push_back(generate.term(records));
         expectSnapshotMatchesReference(snapshot, Reference::of(records), terms);
         // The fields come back as they went in, for a refresh to start from.
