@@ -240,6 +240,21 @@ int main(int argc, char** argv) {
         static_cast<double>(snapshot->wordIndexMemoryUsage()) /
             static_cast<double>(snapshot->size()));
 
+    {
+        // What a refresh does after the reads: the records of the picture,
+        // merged with the changed ones, made into a new picture.
+        auto start = Clock::now();
+        std::vector<data::CatalogueRecord> records = snapshot->records();
+        data::SortOrders orders;
+        for (std::size_t c = 0; c < data::kSortColumnCount; ++c)
+            orders[c] = snapshot->orderedIds(static_cast<data::SortColumn>(c));
+        double read = millisecondsSince(start);
+        data::CatalogueSnapshot rebuilt(records, orders);
+        std::printf("{\"figure\":\"picture rebuilt by a refresh: records and orders / new picture\","
+                    "\"titles\":%zu,\"ms\":\"%.0f / %.0f\"}\n",
+                    rebuilt.size(), read, millisecondsSince(start) - read);
+    }
+
     std::vector<std::string> variedTerms = termsFromTitles(*snapshot, varied);
     if (!termsOut.empty()) {
         std::ofstream out(termsOut);

@@ -77,6 +77,9 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
     rowWordStart.reserve(n + 1);
     rowWordStart.push_back(0);
     std::vector<std::uint32_t> wordsOfRow;
+    // The words of each distinct text, folded once however often it occurs.
+    std::vector<std::uint32_t> textWords;
+    std::vector<std::uint32_t> textWordStart{0};
     auto addWords = [&](std::string_view text) {
         forEachWord(text, [&](std::string_view folded, std::string_view original) {
             auto it = ids.find(folded);
@@ -86,7 +89,7 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
                 wordOf.push_back(it->first);
                 spellings.emplace_back(original);
             }
-            wordsOfRow.push_back(it->second);
+            textWords.push_back(it->second);
         });
     };
     for (std::size_t row = 0; row < n; ++row) {
@@ -97,8 +100,17 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
         wordsOfRow.clear();
         for (std::size_t which = 0; which <= kAuthorName; ++which) {
             const std::optional<std::string>& text = *texts[which];
-            rowTexts_[row][which] = text ? texts_.add(*text) : kNone;
-            if (text) addWords(which == kAuthorName ? authorShown(*text) : *text);
+            if (!text) {
+                rowTexts_[row][which] = kNone;
+                continue;
+            }
+            std::uint32_t number = rowTexts_[row][which] = texts_.add(*text);
+            if (number + 1 == textWordStart.size()) {  // new
+                addWords(*text);
+                textWordStart.push_back(static_cast<std::uint32_t>(textWords.size()));
+            }
+            wordsOfRow.insert(wordsOfRow.end(), textWords.begin() + textWordStart[number],
+                              textWords.begin() + textWordStart[number + 1]);
         }
         authorIds_[row] = record.authorId.value_or(0);
         authorIdNull_[row] = !record.authorId;
@@ -108,6 +120,8 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
         rowWordStart.push_back(static_cast<std::uint32_t>(rowWords.size()));
     }
     texts_.finish();
+    textWords = {};
+    textWordStart = {};
 
     // The dictionary in byte order, the words renumbered to match.
     std::vector<std::uint32_t> byText(wordOf.size());
@@ -286,8 +300,16 @@ std::vector<std::int32_t> WordIndex::rowsOf(const Range& range) const {
 // word begins no word.
 std::vector<WordIndex::Range> WordIndex::rangesOf(
     const std::vector<std::string>& foldedWords) const {
+    // A word that begins another word of the term asks for nothing more
+    // (and a term of many repeated words costs no more than one).
+    std::vector<std::string> words = foldedWords;
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i + 1].starts_with(words[i])) words[i].clear();
+    std::erase_if(words, [](const std::string& word) { return word.empty(); });
     std::vector<Range> ranges;
-    for (const std::string& folded : foldedWords) {
+    for (const std::string& folded : words) {
         Range range = wordsBeginning(folded);
         if (range.first == range.last) return {};
         ranges.push_back(range);

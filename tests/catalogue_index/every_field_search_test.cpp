@@ -324,7 +324,9 @@ TEST(EveryFieldSearch, MatchesAPassOverAllTitlesOnGeneratedCatalogues) {
                                           "abc",
                                           "lindgren astrid",
                                           "astrid LINDGREN",
-                                          "zzz"};
+                                          "zzz",
+                                          "müller mueller MULLER mull",
+                                          "an anfang a"};
         for (int i = 0; i < 60 && !records.empty(); ++i) terms.push_back(generate.term(records));
         expectSnapshotMatchesReference(snapshot, Reference::of(records), terms);
         // The fields come back as they went in, for a refresh to start from.
@@ -416,23 +418,17 @@ Reference readReference(db::Connection& connection) {
 }
 
 void fillCatalogue(dbtest::TestCatalogue& catalogue, Generator& generate, int titles) {
-    db::Connection owner;
-    catalogue.configureOwner(owner);
-    auto run = [&owner](const std::string& sql, const std::vector<db::Value>& values) {
-        db::Query statement("fill", &owner);
-        statement.sql().add(sql);
-        for (size_t i = 0; i < values.size(); ++i) statement.params().at(i).setValue(values[i]);
-        statement.execute();
-    };
     auto value = [](const std::optional<std::string>& text) {
         return text ? db::Value(*text) : db::Value();
     };
-    run("DELETE FROM books", {});
-    run("DELETE FROM Authors", {});
+    catalogue.executeAsOwner("DELETE FROM books");
+    catalogue.executeAsOwner("DELETE FROM Authors");
     for (std::size_t a = 0; a < kAuthors.size(); ++a)
-        run("INSERT INTO Authors (ID, LASTNAME, FIRSTNAME) VALUES (?, ?, ?)",
-            {static_cast<std::int64_t>(a + 1), value(kAuthors[a].first),
-             value(kAuthors[a].second)});
+        catalogue.executeAsOwner("INSERT INTO Authors (ID, LASTNAME, FIRSTNAME) VALUES (?, ?, ?)",
+                                 {static_cast<std::int64_t>(a + 1), value(kAuthors[a].first),
+                                  value(kAuthors[a].second)});
+    db::Connection owner;
+    catalogue.configureOwner(owner);
     db::Query insert("insert", &owner);
     insert.sql().add(
         "INSERT INTO books (ID, TITLE, SUBTITLE, SUBTITLE2, KEYWORDS, SUBJECT, ISBN, BARCODE, "
