@@ -74,11 +74,10 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
     public_pages::addPublicAddresses(server_, controller, pages::catalogueSnapshot);
     server_.addPageRouteWithQuery(std::string(pages::kSearchAddress), pages::openSearchAddress);
     // Suggestions start no session and share the crawlers' workers and budget.
-    server_.addPublicRoute(std::string(pages::kSuggestionsAddress),
-                           [](const web::HttpRequest& request) {
-                               return pages::suggestionsAnswer(
-                                   request, pages::catalogueSnapshot().get());
-                           });
+    server_.addPublicRoute(
+        std::string(pages::kSuggestionsAddress), [](const web::HttpRequest& request) {
+            return pages::suggestionsAnswer(request, pages::catalogueSnapshot().get());
+        });
     server_.addPlainRoute("/healthz",
                           [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }

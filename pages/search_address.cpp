@@ -47,8 +47,8 @@ void openSearchAddress(web::Session& session, std::string_view rest) {
     }
     TitleQuery query = catalogue->sessionQuery();
     query.term = std::move(term);
-    query.field = values.get("in") == kEveryFieldValue ? data::SearchField::Every
-                                                        : data::SearchField::Title;
+    query.field =
+        values.get("in") == kEveryFieldValue ? data::SearchField::Every : data::SearchField::Title;
     catalogue->searchEntered(query);
 }
 

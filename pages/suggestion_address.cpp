@@ -1,7 +1,5 @@
 #include "pages/suggestion_address.h"
 
-#include <cstdio>
-
 #include "data/catalogue_snapshot.h"
 #include "pages/search_address.h"
 #include "public_pages/title_id.h"
@@ -36,29 +34,6 @@ std::string typedTerm(std::string_view target) {
     return term.substr(first, term.find_last_not_of(' ') + 1 - first);
 }
 
-void appendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        // Never a closing tag or markup, should the answer land in a page.
-        case '<': out += "\\u003c"; break;
-        case '>': out += "\\u003e"; break;
-        case '&': out += "\\u0026"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    out += '"';
-}
-
 // A title opens in the visitor's session, as its link in the list does.
 std::string titleAddress(std::int32_t id) {
     return std::string(public_pages::kTitleAddressPrefix) + std::to_string(id) + "?" +
@@ -86,13 +61,13 @@ web::HttpResponse suggestionsAnswer(const web::HttpRequest& request,
         for (const data::Suggestion& suggestion : snapshot->suggestions(typed, kMostSuggestions)) {
             if (body.size() > 1) body += ',';
             body += "{\"text\":";
-            appendJsonString(body, suggestion.text);
+            body += public_pages::jsonStringInScript(suggestion.text);
             const bool title = suggestion.kind == data::Suggestion::Kind::Title;
             body += title ? ",\"art\":\"titel\",\"id\":" + std::to_string(suggestion.titleId)
                           : std::string(",\"art\":\"autor\"");
             body += ",\"adresse\":";
-            appendJsonString(body, title ? titleAddress(suggestion.titleId)
-                                         : authorSearchAddress(suggestion.text));
+            body += public_pages::jsonStringInScript(title ? titleAddress(suggestion.titleId)
+                                                           : authorSearchAddress(suggestion.text));
             body += '}';
         }
     }

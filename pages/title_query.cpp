@@ -23,7 +23,7 @@ TitleQuery TitleQuery::sortedBy(std::string_view field) const {
         sorted.direction = SortDirection::Descending;
     } else {
         sorted.direction = direction == SortDirection::Ascending ? SortDirection::Descending
-                                                                : SortDirection::Ascending;
+                                                                 : SortDirection::Ascending;
     }
     return sorted;
 }
