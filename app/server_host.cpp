@@ -6,6 +6,7 @@
 #include "pages/catalogue_index_use.h"
 #include "pages/main_form.h"
 #include "pages/search_address.h"
+#include "pages/suggestion_address.h"
 #include "pages/title_address.h"
 #include "public_pages/public_addresses.h"
 #include "server/run_environment.h"
@@ -72,6 +73,11 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
     server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
     public_pages::addPublicAddresses(server_, controller, pages::catalogueSnapshot);
     server_.addPageRouteWithQuery(std::string(pages::kSearchAddress), pages::openSearchAddress);
+    // Suggestions start no session and share the crawlers' workers and budget.
+    server_.addPublicRoute(
+        std::string(pages::kSuggestionsAddress), [](const web::HttpRequest& request) {
+            return pages::suggestionsAnswer(request, pages::catalogueSnapshot().get());
+        });
     server_.addPlainRoute("/healthz",
                           [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }

@@ -376,6 +376,7 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
 
     bool anything = !changed.empty() || !gone.empty() || authorsPending_;
     if (anything) {
+        if (authorsPending_) reader.renameAuthors(transaction, merged);
         SortOrders orders;
         for (std::size_t c = 0; c < kSortColumnCount; ++c) {
             auto column = static_cast<SortColumn>(c);

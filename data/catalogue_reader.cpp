@@ -222,6 +222,9 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
         sql += ", " + (authors && column == SortColumn::AuthorName ? std::string("b.AUTHORID")
                                                                    : sortExpression(column));
     }
+    // The fields the search over every field reads.
+    constexpr std::size_t kFields = 4 + kSortColumnCount;
+    sql += ", b.Title, b.SUBTITLE, b.SUBTITLE2, b.KEYWORDS, b.SUBJECT, b.AUTHORID";
     sql += authors ? " FROM books b" : kFromBooksAndAuthors;
     std::vector<db::Value> parameters;
     if (since) {
@@ -241,7 +244,15 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
             if (authors && c == kAuthor) cell = authors->of(cell);
             record.sortHashes[c] = hashCell(cell);
             if (values && (*values)[c]) addValue(*(*values)[c], record.id, cell);
+            if (c == kAuthor) record.authorName = textOf(cell);
         }
+        record.title = textOf(row.cell(kFields));
+        record.subtitle = textOf(row.cell(kFields + 1));
+        record.subtitle2 = textOf(row.cell(kFields + 2));
+        record.keywords = textOf(row.cell(kFields + 3));
+        record.subject = textOf(row.cell(kFields + 4));
+        if (auto author = numberOf(row.cell(kFields + 5)))
+            record.authorId = static_cast<std::int32_t>(*author);
         records.push_back(std::move(record));
     });
     std::sort(records.begin(), records.end(),
@@ -277,6 +288,17 @@ std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction) {
                });
     std::sort(ids.begin(), ids.end());
     return ids;
+}
+
+void CatalogueReader::renameAuthors(db::Transaction& transaction,
+                                    std::vector<CatalogueRecord>& records) {
+    AuthorValues authors(attachment_, transaction, stopped_);
+    for (CatalogueRecord& record : records) {
+        db::RowStore::Cell id;
+        id.isNull = !record.authorId;
+        id.number = record.authorId.value_or(0);
+        record.authorName = textOf(authors.of(id));
+    }
 }
 
 void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn column,

@@ -58,6 +58,9 @@ class CatalogueReader {
                                     std::optional<SortValues::Kind> kind = {});
     // The ids of all titles, ascending.
     std::vector<std::int32_t> ids(db::Transaction& transaction);
+    // Gives each record the current name of its author (after authors were
+    // renamed, which leaves the titles as they were).
+    void renameAuthors(db::Transaction& transaction, std::vector<CatalogueRecord>& records);
     // Puts each title of moved into its place in order, which holds the
     // other titles in the column's ascending order (ties by id): a binary
     // search whose every step asks the database whether one title sorts

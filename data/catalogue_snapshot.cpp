@@ -5,6 +5,7 @@
 #include <future>
 
 #include "data/like_pattern.h"
+#include "data/word_index.h"
 
 namespace data {
 
@@ -67,10 +68,13 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
         sortHashes_.push_back(record.sortHashes);
     }
     titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
-    // The postings take the longest: built on a second core meanwhile.
+    // The postings and the words take the longest: built on a second core
+    // meanwhile.
     auto trigrams = std::async(std::launch::async, [this, n] {
         return TrigramPostings(n, [this](std::size_t row) { return title(row); });
     });
+    auto words = std::async(std::launch::async,
+                            [&records] { return std::make_shared<const WordIndex>(records); });
     codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     std::sort(codeIndex_.begin(), codeIndex_.end());
     codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
@@ -107,6 +111,7 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
         }
     }
     titleTrigrams_ = trigrams.get();
+    words_ = words.get();
 }
 
 std::size_t CatalogueSnapshot::memoryUsage() const {
@@ -115,7 +120,7 @@ std::size_t CatalogueSnapshot::memoryUsage() const {
                         codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
                         codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
                         sortHashes_.capacity() * sizeof(sortHashes_[0]) +
-                        titleTrigrams_.memoryUsage();
+                        titleTrigrams_.memoryUsage() + words_->memoryUsage();
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         bytes += (order_[c].capacity() + position_[c].capacity()) * sizeof(std::int32_t);
     return bytes;
@@ -155,6 +160,7 @@ std::vector<CatalogueRecord> CatalogueSnapshot::records() const {
         if (!codeNull_[2 * row]) record.isbn = std::string(isbn(row));
         if (!codeNull_[2 * row + 1]) record.barcode = std::string(barcode(row));
         record.sortHashes = sortHashes_[row];
+        words_->fillRecord(row, record);
     }
     return records;
 }

@@ -18,16 +18,27 @@
 namespace data {
 
 class LikePattern;
+class WordIndex;
 
 // What the catalogue index keeps of one title: its id, its title upper-cased
 // by the database (none for a NULL title), ISBN and barcode, and a hash of
-// each sort value, by which a refresh sees which orders a change moved.
+// each sort value, by which a refresh sees which orders a change moved; and
+// the fields the search over every field reads, as the catalogue writes
+// them, with the author's name as the result list shows it ("Last, First";
+// ", " without an author or names).
 struct CatalogueRecord {
     std::int32_t id = 0;
     std::optional<std::string> upperTitle;
     std::optional<std::string> isbn;
     std::optional<std::string> barcode;
     std::array<std::uint32_t, kSortColumnCount> sortHashes{};
+    std::optional<std::string> title;
+    std::optional<std::string> subtitle;
+    std::optional<std::string> subtitle2;
+    std::optional<std::string> keywords;
+    std::optional<std::string> subject;
+    std::optional<std::int32_t> authorId;
+    std::optional<std::string> authorName;
 };
 
 // The ids of all titles in the database's ascending order of one sort
@@ -46,8 +57,9 @@ class CatalogueSnapshot {
     CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
 
     std::size_t size() const { return ids_.size(); }
-    // Bytes held.
+    // Bytes held, and of those by the word index.
     std::size_t memoryUsage() const;
+    std::size_t wordIndexMemoryUsage() const;
 
     // The ids of the titles whose upper-cased title matches the pattern, or
     // (with a code) whose ISBN or barcode equals it, in the order of the
@@ -89,6 +101,7 @@ class CatalogueSnapshot {
     template <class Check>
     std::vector<std::int32_t> scanTitles(std::string_view needle, Check check) const;
     std::vector<std::int32_t> codeMatches(std::string_view code) const;
+    std::vector<std::int32_t> everyFieldMatches(std::string_view term) const;
     std::vector<std::int32_t> ordered(std::vector<std::int32_t> rows, SortColumn column,
                                       bool descending) const;
 
@@ -99,6 +112,8 @@ class CatalogueSnapshot {
     std::vector<std::uint32_t> titleStart_;
     std::vector<bool> titleNull_;
     TrigramPostings titleTrigrams_;
+    // The words of every searched field, for the search over every field.
+    std::shared_ptr<const WordIndex> words_;
     // ISBN and barcode of each row, one after the other in codes_.
     std::string codes_;
     std::vector<std::uint32_t> codeStart_;  // 2 * row: ISBN, 2 * row + 1: barcode

@@ -30,6 +30,10 @@ class TrigramPostings {
     std::optional<std::vector<std::int32_t>> candidates(
         const std::vector<std::string_view>& literalRuns, std::size_t mostRows) const;
 
+    // The rows (ascending) that hold the first three bytes of run; none
+    // when run is shorter or no text holds it.
+    std::pair<const std::int32_t*, const std::int32_t*> rowsHolding(std::string_view run) const;
+
     std::size_t memoryUsage() const;
 
   private:

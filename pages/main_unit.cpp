@@ -4,13 +4,13 @@
 #include <mutex>
 
 #include "common/picture.h"
-#include "common/upper_case.h"
 #include "data/declared_columns.h"
 #include "pages/book_data.h"
 #include "pages/loans_page.h"
 #include "pages/main_form.h"
+#include "pages/search_address.h"
 #include "pages/search_terms.h"
-#include "pages/title_filter.h"
+#include "pages/suggestion_address.h"
 #include "pages/user_data.h"
 #include "server/server_controller.h"
 #include "server/user_session.h"
@@ -24,6 +24,7 @@
 #include "web/controls/image.h"
 #include "web/controls/label.h"
 #include "web/controls/link.h"
+#include "web/controls/link_line.h"
 #include "web/controls/memo.h"
 #include "web/controls/region.h"
 #include "web/page/session.h"
@@ -119,11 +120,22 @@ void TfrmBuchliste::createControls() {
     edFilter->setBounds(139, 14, 303, 21);
     edFilter->setHint("Suchbegriff");
     edFilter->setMaxLength(kMostTermCharacters);
+    edFilter->setSuggestionsAddress(std::string(kSuggestionsAddress));
     filterLabel->setFocusControl(edFilter);
+    lblSearchIn = IWRegion1->add<web::Label>("lblSearchIn", "Suchen in:");
+    lblSearchIn->setBounds(139, 41, 62, 16);
+    cbSearchIn = IWRegion1->add<web::ComboBox>("cbSearchIn");
+    cbSearchIn->setBounds(203, 38, 110, 21);
+    cbSearchIn->setItems({"Titel", "Alle Felder"});
+    cbSearchIn->setItemIndex(0);
+    lblSearchIn->setFocusControl(cbSearchIn);
     btnFilter = IWRegion1->add<web::Button>("btnFilter", "Filtern \u00fcber Suchbegriff im Titel");
     btnFilter->setBounds(446, 15, 238, 25);
     btnFilter->onClick(this, &TfrmBuchliste::btnFilterClick);
     edFilter->setDefaultButton(btnFilter);
+    lblCorrections = IWRegion1->add<web::LinkLine>("lblCorrections");
+    lblCorrections->setBounds(318, 37, 366, 24);
+    lblCorrections->setVisible(false);
     btnMore = IWRegion1->add<web::FoldButton>("btnMore", "Anmeldung und weitere Funktionen");
 
     IWRegion4 = IWRegion1->add<web::Region>("IWRegion4");
@@ -177,7 +189,7 @@ void TfrmBuchliste::createControls() {
 
     web::Label* memoLabel = labelFor(*IWRegion1, "lblMemo", "Filterbedingung");
     IWMemo1 = IWRegion1->add<web::Memo>("IWMemo1");
-    IWMemo1->setBounds(139, 48, 383, 91);
+    IWMemo1->setBounds(139, 62, 383, 77);
     IWMemo1->setScrollBars(true, false);
     IWMemo1->setHint("Filterbedingung");
     memoLabel->setFocusControl(IWMemo1);
@@ -317,8 +329,8 @@ void TfrmBuchliste::IWAppFormRender() {
 
     server::TIWUserSession& user = server::sessionOf(session());
     if (user.Sortierfeld.empty()) {
-        user.Sortierfeld = kRenderDefaultSort;
-        user.Sortierfolge = " ASC";
+        user.Sortierfeld = kDefaultSortField;
+        user.Sortierfolge = sortDirectionWord(SortDirection::Ascending);
     }
 
     // The captions of the free-text columns are markup from the settings
@@ -356,7 +368,15 @@ void TfrmBuchliste::IWAppFormRender() {
         session().showMessage(sError.empty() ? std::string() : std::string(kLogoUnavailable));
 
     sError.clear();
-    IWMemo1->setText(titleFilterLine(common::upperCase(user.BuchFilter)));
+    IWMemo1->setText(memoLine(user.BuchFilter, searchedIn_));
+    showCorrections();
+}
+
+void TfrmBuchliste::showCorrections() {
+    std::vector<web::LinkLine::Target> links;
+    for (const std::string& term : corrections_)
+        links.push_back({term, searchAddressFor(term, searchedIn_)});
+    lblCorrections->setText("Meinten Sie: ", std::move(links), "?");
 }
 
 void TfrmBuchliste::IWAppFormDestroy() {}

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/query.h"
 #include "pages/catalogue_index_use.h"
 #include "pages/query_row_source.h"
 #include "pages/reader_names.h"
+#include "pages/title_query.h"
 #include "web/page/form.h"
 
 namespace web {
@@ -24,6 +26,7 @@ class FoldButton;
 class Image;
 class Label;
 class Link;
+class LinkLine;
 class Memo;
 class PasswordEdit;
 class Region;
@@ -53,6 +56,11 @@ class TfrmBuchliste : public web::Form {
     web::Image* IWImage1 = nullptr;
     web::Edit* edFilter = nullptr;
     web::Button* btnFilter = nullptr;
+    // "Suchen in:" the title (the search field's own search) or every field.
+    web::Label* lblSearchIn = nullptr;
+    web::ComboBox* cbSearchIn = nullptr;
+    // "Meinten Sie …?": searches to try after one that found nothing.
+    web::LinkLine* lblCorrections = nullptr;
     // Narrow screens only: opens the login, the action buttons and the free
     // clause, which stay folded so that the result list follows the search.
     web::FoldButton* btnMore = nullptr;
@@ -110,13 +118,6 @@ class TfrmBuchliste : public web::Form {
     std::optional<ShownRowsMark> rowsReadAt_;
     std::optional<ShownRowsMark> captionsReadAt_;
 
-    // The sort a list falls back to when none was chosen. Firebird folds
-    // unquoted names, so both sort by the same column; opening the page and
-    // the title search have always spelled it differently, and the statement
-    // text (which the logs show and the tests compare) keeps each spelling.
-    static constexpr const char* kRenderDefaultSort = "b.Title";
-    static constexpr const char* kSearchDefaultSort = "b.title";
-
     // Page steps.
     void IWAppFormCreate();
     void IWAppFormShow();
@@ -133,6 +134,16 @@ class TfrmBuchliste : public web::Form {
     void btnFilterClick();
     void bntSQLClick();
     void IWDBGrid1Columns0TitleClick(web::DataGridColumn& column);
+    // Answers a search: sets the session's term and sort, writes the
+    // statement's lines, and opens the result list from the catalogue index
+    // or, when it cannot answer, from the database. A search that finds
+    // nothing looks for corrections.
+    void runSearch(const TitleQuery& query);
+    // A search as the search button runs it (the search address runs one
+    // too): the term and field choice shown, the list's first row current.
+    void searchEntered(const TitleQuery& query);
+    // The session's last search and sort, and the field it searched in.
+    TitleQuery sessionQuery() const;
 
     // Paging.
     void iwComboLinesChange();
@@ -167,16 +178,26 @@ class TfrmBuchliste : public web::Form {
     void startResultList();
     // "ORDER BY " with the session's sort field and direction.
     std::string orderLine() const;
-    // Opens the result list from the catalogue index as the titles whose
-    // upper-cased title matches the LIKE pattern (or whose ISBN or barcode
-    // equals the code) in the session's order; false, with nothing opened,
-    // when the index cannot answer (still loading, another sort).
-    bool openFromIndex(const std::string& titlePattern, const std::string* code);
+    // The query with the memo's text: the search again while the memo
+    // holds its line, else the memo's free clause.
+    TitleQuery memoQuery(TitleQuery query) const;
+    data::SearchField chosenSearchField() const;
+    void showSearchField(data::SearchField field);
+    void runTitleSearch(const TitleQuery& query);
+    void runEveryFieldSearch(const TitleQuery& query);
+    // Checks the free clause and runs it in the database.
+    void runClause(const std::string& clause);
+    // Opens the result list from the catalogue index in the query's order:
+    // the titles whose upper-cased title holds the term (or whose ISBN or
+    // barcode equals it, for an entered title search), or those found in
+    // every field; false, with nothing opened, when the index cannot answer
+    // (still loading, another sort).
+    bool openFromIndex(const TitleQuery& query);
     // Opens the result list as the ids of the rows the statement's head
     // selects with these condition lines, in the session's order (see
     // db::Query::openKeyedBySelect). Both ways cut a list at
     // [Database] MaxListRows and tell the visitor so.
-    void openByIds(std::initializer_list<std::string_view> condition);
+    void openByIds(const std::vector<std::string>& condition);
     // [Database] MaxListRows; and the notice for a list cut there.
     std::size_t mostListRows() const;
     void noteCut(bool complete);
@@ -188,6 +209,13 @@ class TfrmBuchliste : public web::Form {
     // The ID of the result list's current row; none when the list is closed
     // or empty.
     std::optional<std::int32_t> currentTitleId();
+    // The links of lblCorrections, written at rendering.
+    void showCorrections();
+
+    // The field the last search looked in; the memo's line follows it.
+    data::SearchField searchedIn_ = data::SearchField::Title;
+    // The corrections the last search found (none when it found titles).
+    std::vector<std::string> corrections_;
 };
 
 }  // namespace pages

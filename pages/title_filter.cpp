@@ -16,23 +16,4 @@ std::string titleFilterLine(std::string_view upperTerm) {
     return line + std::string(kLineEnd);
 }
 
-std::optional<std::string> titleFilterTerm(std::string_view clause) {
-    if (clause.size() < kLineStart.size() + kLineEnd.size() ||
-        clause.substr(0, kLineStart.size()) != kLineStart ||
-        clause.substr(clause.size() - kLineEnd.size()) != kLineEnd)
-        return std::nullopt;
-    std::string_view inner =
-        clause.substr(kLineStart.size(), clause.size() - kLineStart.size() - kLineEnd.size());
-    std::string term;
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        if (inner[i] == '\'') {
-            // Only a doubled apostrophe stays within the literal.
-            if (i + 1 >= inner.size() || inner[i + 1] != '\'') return std::nullopt;
-            ++i;
-        }
-        term += inner[i];
-    }
-    return term;
-}
-
 }  // namespace pages

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +10,5 @@ namespace pages {
 // apostrophe of the term is doubled, so that the line stays a valid
 // condition when the visitor runs it as a free clause.
 std::string titleFilterLine(std::string_view upperTerm);
-
-// The upper-cased term of a clause that is exactly a title filter line;
-// none for any other clause.
-std::optional<std::string> titleFilterTerm(std::string_view clause);
 
 }  // namespace pages

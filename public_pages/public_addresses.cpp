@@ -176,7 +176,11 @@ void addPublicAddresses(web::Server& server, server::TIWServerController& contro
                          [origin](const web::HttpRequest&) { return robotsAnswer(origin); });
     server.addPlainRoute("/opensearch.xml",
                          [origin](const web::HttpRequest&) { return openSearchAnswer(origin); });
+    server.addPlainRoute("/opensearch-alle.xml", [origin](const web::HttpRequest&) {
+        return openSearchAnswer(origin, OpenSearchKind::EveryField);
+    });
     web::PageDriver::setSearchDescription("/opensearch.xml", "Tamrix WEB-OPAC");
+    web::PageDriver::addSearchDescription("/opensearch-alle.xml", kEveryFieldEngine);
 }
 
 }  // namespace public_pages

@@ -20,8 +20,9 @@ namespace public_pages {
 // links from other sites (the title address still opens the title in the
 // visitor's session otherwise, and with ?katalog=1), their covers
 // /umschlag/<ID>, /robots.txt, the sitemaps /sitemap.xml and
-// /sitemap-<n>.xml, the OpenSearch description /opensearch.xml with its
-// link in every page's head (its search address /suche opens a session's
+// /sitemap-<n>.xml, the OpenSearch descriptions /opensearch.xml (the title
+// search) and /opensearch-alle.xml (every field) with their links in every
+// page's head (its search address /suche opens a session's
 // page and is the session pages' own route). Their database reads share a
 // few connections of their own; the reads end with the server. The sitemap
 // lists the ids of the catalogue index's current picture when there is

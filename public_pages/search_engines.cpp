@@ -69,16 +69,21 @@ web::HttpResponse robotsAnswer(std::string_view origin) {
     return response;
 }
 
-web::HttpResponse openSearchAnswer(std::string_view origin) {
+web::HttpResponse openSearchAnswer(std::string_view origin, OpenSearchKind kind) {
+    const bool every = kind == OpenSearchKind::EveryField;
     std::string body =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n"
-        "<ShortName>Tamrix WEB-OPAC</ShortName>\n"
-        "<Description>Titelsuche im Katalog der Bibliothek</Description>\n"
+        "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">\n";
+    body += every ? "<ShortName>OPAC alle Felder</ShortName>\n"
+                    "<Description>Suche in allen Feldern im Katalog der Bibliothek</Description>\n"
+                  : "<ShortName>Tamrix WEB-OPAC</ShortName>\n"
+                    "<Description>Titelsuche im Katalog der Bibliothek</Description>\n";
+    body +=
         "<InputEncoding>UTF-8</InputEncoding>\n"
         "<Url type=\"text/html\" method=\"get\" template=\"";
     web::html::escapeInto(body, origin, web::html::Rule::Attribute);
-    body += "/suche?begriff={searchTerms}\"/>\n</OpenSearchDescription>\n";
+    body += every ? "/suche?begriff={searchTerms}&amp;in=alle" : "/suche?begriff={searchTerms}";
+    body += "\"/>\n</OpenSearchDescription>\n";
     return xmlAnswer(std::move(body), "application/opensearchdescription+xml; charset=utf-8",
                      "public, max-age=3600");
 }

@@ -23,9 +23,14 @@ inline constexpr std::size_t kSitemapAddressesPerFile = 50000;
 // when there is an origin.
 web::HttpResponse robotsAnswer(std::string_view origin);
 
-// The OpenSearch description: the catalogue's title search as
-// <origin>/suche?begriff={searchTerms}, relative without an origin.
-web::HttpResponse openSearchAnswer(std::string_view origin);
+// The OpenSearch descriptions: the catalogue's title search as
+// <origin>/suche?begriff={searchTerms}, and its search in every field as
+// <origin>/suche?begriff={searchTerms}&in=alle; relative without an origin.
+enum class OpenSearchKind { Title, EveryField };
+// The name pages give the second in their heads.
+inline constexpr const char* kEveryFieldEngine = "Tamrix WEB-OPAC (alle Felder)";
+web::HttpResponse openSearchAnswer(std::string_view origin,
+                                   OpenSearchKind kind = OpenSearchKind::Title);
 
 // The titles a sitemap lists, in ascending id order.
 struct SitemapTitles {

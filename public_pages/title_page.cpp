@@ -180,7 +180,9 @@ std::string titlePageHtml(const PublicTitle& title, std::string_view origin) {
     if (!title.isbn.empty()) meta(out, "property", "book:isbn", title.isbn);
     out +=
         "<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
-        "href=\"/opensearch.xml\" title=\"Tamrix WEB-OPAC\">";
+        "href=\"/opensearch.xml\" title=\"Tamrix WEB-OPAC\">"
+        "<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
+        "href=\"/opensearch-alle.xml\" title=\"Tamrix WEB-OPAC (alle Felder)\">";
     out += "<script type=\"application/ld+json\">";
     out += bookJson(title, origin);
     out += "</script></head><body><main>";

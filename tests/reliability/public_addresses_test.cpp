@@ -4,8 +4,10 @@
 // OpenSearch description and the search address.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <set>
+#include <thread>
 
 #include "tests/reliability/long_statement.h"
 #include "tests/reliability/product_test.h"
@@ -339,6 +341,15 @@ TEST_F(PublicAddresses, RobotsSitemapAndOpenSearch) {
         visitor.html().find("<link rel=\"search\" type=\"application/opensearchdescription+xml\" "
                             "href=\"/opensearch.xml\""),
         std::string::npos);
+    // The search in every field, a description of its own.
+    EXPECT_NE(visitor.html().find("href=\"/opensearch-alle.xml\" title=\"Tamrix WEB-OPAC (alle "
+                                  "Felder)\">"),
+              std::string::npos);
+    HttpAnswer every = crawler.request("GET", "/opensearch-alle.xml");
+    EXPECT_TRUE(validXml(every.body)) << every.body;
+    EXPECT_NE(every.body.find("template=\"/suche?begriff={searchTerms}&amp;in=alle\""),
+              std::string::npos);
+    EXPECT_NE(every.body.find("<ShortName>OPAC alle Felder</ShortName>"), std::string::npos);
 }
 
 TEST(PublicAddressSitemap, EveryTitleOnceUnderThePublicAddress) {
@@ -378,11 +389,65 @@ TEST_F(PublicAddresses, SearchAddressRunsTheTitleSearchWithTheTermBound) {
     EXPECT_NE(testsupport::readFile(product.debugLog()).find("btnFilterClick ende"),
               std::string::npos);
 
+    // In every field: the words in any order, the choice shown.
+    visitor.request("GET", "/suche?begriff=o%27neill+m%C3%BCllers&in=alle");
+    visitor.loadPage();
+    EXPECT_NE(visitor.html().find("Des M\u00fcllers O"), std::string::npos) << "the title found";
+    EXPECT_NE(visitor.html().find("<option value=\"1\" selected>Alle Felder</option>"),
+              std::string::npos);
+
     // Not UTF-8: the catalogue page, and no search.
     HttpVisitor other(product.port());
     other.request("GET", "/suche?begriff=%FF%FE");
     EXPECT_EQ(other.loadPage().status, 200);
     EXPECT_EQ(inputValue(other.html(), "edFilter"), "");
+}
+
+// Suggestions while typing: JSON from the catalogue index, no session
+// (of the two the fixture allows, both stay free), and only the first 100
+// characters of what was typed count.
+TEST_F(PublicAddresses, SuggestionsAnswerJsonWithoutASession) {
+    HttpVisitor typist(product.port());
+    HttpAnswer answer;
+    // An empty list until the index has loaded.
+    for (int i = 0; i < 600; ++i) {
+        answer = typist.request("GET", "/vorschlaege?begriff=des+m%C3%BCl");
+        if (answer.status != 200 || answer.body != "[]") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("content-type"), "application/json; charset=utf-8");
+    EXPECT_EQ(answer.header("set-cookie"), "");
+    EXPECT_EQ(answer.body.front(), '[');
+    EXPECT_EQ(answer.body.back(), ']');
+    EXPECT_NE(answer.body.find("{\"text\":\"Des M\u00fcllers O'Neill\",\"art\":\"titel\","
+                               "\"id\":11,\"adresse\":\"/titel/11?katalog=1\"}"),
+              std::string::npos)
+        << answer.body;
+    int entries = 0;
+    for (std::size_t at = answer.body.find("{\"text\":"); at != std::string::npos;
+         at = answer.body.find("{\"text\":", at + 1))
+        ++entries;
+    EXPECT_LE(entries, 8);
+
+    std::string capped = "/vorschlaege?begriff=des+m%C3%BCl";
+    for (int i = 0; i < 93; ++i) capped += "+";
+    EXPECT_EQ(typist.request("GET", capped + "zzzz").body, answer.body) << "zzzz cut off";
+    EXPECT_EQ(typist.request("GET", capped + "zzzzz" + std::string(8000, 'z')).body,
+              answer.body);
+    for (const char* broken : {"/vorschlaege", "/vorschlaege?begriff=%FF", "/vorschlaege?x=1"}) {
+        HttpAnswer none = typist.request("GET", broken);
+        EXPECT_EQ(none.status, 200) << broken;
+        EXPECT_EQ(none.body, "[]") << broken;
+    }
+    EXPECT_EQ(typist.request("GET", "/vorschlaegex?begriff=des").status, 404);
+
+    // Both sessions the fixture allows are still there to take.
+    for (int visitor = 0; visitor < 2; ++visitor) {
+        HttpVisitor newcomer(product.port());
+        EXPECT_EQ(newcomer.loadPage().status, 200);
+        EXPECT_NE(newcomer.cookie(), "");
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ void Edit::fill(HtmlElement& element) {
     if (maxLength_ > 0) element.attr("maxlength", std::to_string(maxLength_));
     if (asyncChange_.connected()) element.attr("data-async", "1");
     if (defaultButton_) element.attr("data-default", defaultButton_->name());
+    if (!suggestions_.empty()) element.attr("data-suggest", suggestions_);
 }
 
 void Edit::applyPostedValue(std::string_view value) {

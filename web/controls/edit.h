@@ -31,6 +31,11 @@ class Edit : public Control {
     // Whether the last value posted was longer than maxLength().
     bool lengthRefused() const { return lengthRefused_; }
 
+    // An address of this site that answers suggestions for what is typed
+    // (JSON, see the page script): the page script then makes the entry a
+    // combobox that offers them. Empty for none.
+    void setSuggestionsAddress(std::string address) { suggestions_ = std::move(address); }
+
     // The first change the visitor makes tells the server at once, without
     // posting or redrawing the page.
     template <class T>
@@ -53,6 +58,7 @@ class Edit : public Control {
     const Control* defaultButton_ = nullptr;
     std::size_t maxLength_ = 0;
     bool lengthRefused_ = false;
+    std::string suggestions_;
     Event<> asyncChange_;
 };
 

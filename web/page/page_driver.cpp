@@ -27,8 +27,12 @@ std::string searchDescriptionLink;
 
 void PageDriver::setSearchDescription(std::string address, std::string title) {
     searchDescriptionLink.clear();
+    addSearchDescription(std::move(address), std::move(title));
+}
+
+void PageDriver::addSearchDescription(std::string address, std::string title) {
     if (address.empty()) return;
-    searchDescriptionLink =
+    searchDescriptionLink +=
         "<link rel=\"search\" type=\"application/opensearchdescription+xml\" href=\"";
     html::escapeInto(searchDescriptionLink, address, html::Rule::Attribute);
     searchDescriptionLink += "\" title=\"";

@@ -37,9 +37,11 @@ class PageDriver {
     // queued message boxes and notifications.
     static std::string renderPage(Session& session);
 
-    // The OpenSearch description that every page names in its head (none
-    // while unset); set before the first request.
+    // The OpenSearch descriptions that every page names in its head (none
+    // while unset): set names the first, add one more; before the first
+    // request.
     static void setSearchDescription(std::string address, std::string title);
+    static void addSearchDescription(std::string address, std::string title);
 
     // Runs a step of a page; an exception is reported (error event, then a
     // message box) instead of leaving. Returns false when it failed.
