@@ -93,6 +93,12 @@ ProductInstance::~ProductInstance() {
     stop();
 }
 
+std::string ProductInstance::output() const {
+    if (!child_) return {};
+    std::string errors = child_->errors();
+    return errors.empty() ? child_->output() : child_->output() + "stderr:\n" + errors;
+}
+
 bool ProductInstance::running() const {
     if (!child_ || stopped_) return false;
     // Looks without reaping, so that wait() still gets the status.

@@ -42,8 +42,9 @@ class ProductInstance {
     bool running() const;
     // SIGTERM and wait; returns the exit status.
     int stop();
-    // What the program printed so far (its log list).
-    std::string output() const { return child_ ? child_->output() : std::string(); }
+    // What the program printed so far: its log list, and after it what went
+    // to stderr (a sanitizer's report among it).
+    std::string output() const;
 
     const std::filesystem::path& catalogue() const { return catalogue_; }
     std::filesystem::path debugLog() const { return program_.debugLog(); }
