@@ -63,7 +63,10 @@ class ProductInstance {
     bool stopped_ = false;
 };
 
-// The catalogue every instance starts from (made once per test program).
+// A demo catalogue of that many titles (made once per test program and
+// count); empty when it could not be made.
+const std::filesystem::path& catalogueWithTitles(int titles);
+// The catalogue every instance starts from: 120 titles.
 const std::filesystem::path& demoCatalogue();
 
 // The reservation columns of every title and every reader row, as text:
