@@ -10,7 +10,8 @@ SANITIZER_FLAGS="-O0 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -f
 FUZZ_TARGETS=(ini_file form_events free_clause picture)
 
 # The unit and integration tests and the fuzzers, built with both
-# sanitizers. Every program links the sanitizer options of
+# sanitizers: the programs CTest runs and what they start (the target
+# test_programs), nothing else. Every program links the sanitizer options of
 # tests/sanitizers/default_options.cpp.
 build_sanitized() {
   local build_dir="$1"
@@ -20,8 +21,7 @@ build_sanitized() {
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="$SANITIZER_FLAGS" -DCMAKE_C_FLAGS="$SANITIZER_FLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$build_dir/default_options.o" >/dev/null
-  # The tests and what they run; no benchmarks.
-  cmake --build "$build_dir" -j "$(nproc)" --target tests/all
+  cmake --build "$build_dir" -j "$(nproc)" --target test_programs
 }
 
 # Any finding ends the program that made it, and so fails its test.

@@ -49,9 +49,12 @@ build_project() {
   local build_dir="$1" tests=ON
   shift
   if [ $# -gt 0 ]; then tests=OFF; fi
-  # Paths below the checkout count as relative, so that another clone of the
-  # repository reuses the compiler cache.
-  export CCACHE_BASEDIR="$ROOT"
+  # Paths below the checkout count as relative, and the build folder is left
+  # out of each entry's key (ccache keeps it in by default for debugging
+  # information), so that another clone of the repository reuses the
+  # compiler cache; a debugger may then look for a source file in that
+  # clone's folder.
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
   # The test programs use precompiled headers, which the cache takes only
   # with these.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "server/server_controller.h"
@@ -18,17 +19,24 @@ namespace reliability {
 
 namespace fs = std::filesystem;
 
-// Made once per test program and copied for each use.
-const fs::path& demoCatalogue() {
+// Made once per test program and title count, and copied for each use.
+const fs::path& catalogueWithTitles(int titles) {
     static testsupport::TempFolder folder;
-    static fs::path file = [] {
-        fs::path out = folder / "catalogue.fdb";
-        std::string command = std::string(MAKE_CATALOGUE) + " --titles 120 --seed 7 --out " +
-                              out.string() + " >/dev/null";
-        if (std::system(command.c_str()) != 0) return fs::path();
-        return out;
-    }();
-    return file;
+    static std::mutex mutex;
+    static std::map<int, fs::path> made;
+    std::lock_guard guard(mutex);
+    auto [entry, fresh] = made.try_emplace(titles);
+    if (fresh) {
+        fs::path out = folder / ("titles_" + std::to_string(titles) + ".fdb");
+        std::string command = std::string(MAKE_CATALOGUE) + " --titles " + std::to_string(titles) +
+                              " --seed 7 --out " + out.string() + " >/dev/null";
+        if (std::system(command.c_str()) == 0) entry->second = out;
+    }
+    return entry->second;
+}
+
+const fs::path& demoCatalogue() {
+    return catalogueWithTitles(120);
 }
 
 namespace {
@@ -91,6 +99,12 @@ ProductInstance::ProductInstance(ProductOptions options) : program_(TAMRIX_WINDO
 
 ProductInstance::~ProductInstance() {
     stop();
+}
+
+std::string ProductInstance::output() const {
+    if (!child_) return {};
+    std::string errors = child_->errors();
+    return errors.empty() ? child_->output() : child_->output() + "stderr:\n" + errors;
 }
 
 bool ProductInstance::running() const {

@@ -42,8 +42,9 @@ class ProductInstance {
     bool running() const;
     // SIGTERM and wait; returns the exit status.
     int stop();
-    // What the program printed so far (its log list).
-    std::string output() const { return child_ ? child_->output() : std::string(); }
+    // What the program printed so far: its log list, and after it what went
+    // to stderr (a sanitizer's report among it).
+    std::string output() const;
 
     const std::filesystem::path& catalogue() const { return catalogue_; }
     std::filesystem::path debugLog() const { return program_.debugLog(); }
@@ -62,7 +63,10 @@ class ProductInstance {
     bool stopped_ = false;
 };
 
-// The catalogue every instance starts from (made once per test program).
+// A demo catalogue of that many titles (made once per test program and
+// count); empty when it could not be made.
+const std::filesystem::path& catalogueWithTitles(int titles);
+// The catalogue every instance starts from: 120 titles.
 const std::filesystem::path& demoCatalogue();
 
 // The reservation columns of every title and every reader row, as text:

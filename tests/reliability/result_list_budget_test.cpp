@@ -16,7 +16,6 @@
 
 #include "tests/reliability/long_statement.h"
 #include "tests/reliability/sanitizer_build.h"
-#include "tests/support/temp_folder.h"
 
 namespace reliability {
 namespace {
@@ -25,17 +24,7 @@ namespace fs = std::filesystem;
 
 // Enough titles that the old list statement (about 15 kB a row through the
 // sort) overflowed the engine's sort cache into files.
-const fs::path& catalogueOf10000Titles() {
-    static testsupport::TempFolder folder;
-    static fs::path file = [] {
-        fs::path out = folder / "titles_10000.fdb";
-        std::string command = std::string(MAKE_CATALOGUE) + " --titles 10000 --seed 7 --out " +
-                              out.string() + " > /dev/null";
-        if (std::system(command.c_str()) != 0) return fs::path();
-        return out;
-    }();
-    return file;
-}
+constexpr int kManyTitles = 10000;
 
 // Bytes of the engine's temporary sort files the process holds open (they
 // are deleted at once, so only its descriptors show them).
@@ -57,9 +46,9 @@ const std::string kNoWhere = "Die freie Bedingung muss mit WHERE beginnen.";
 const std::string kTermTooLong = "Der Suchbegriff ist zu lang (h\u00f6chstens 4000 Zeichen).";
 
 TEST(ResultListBudget, FreeClauseListsHoldNoSortFileAndAnEndMoveLittleMemory) {
-    ASSERT_FALSE(catalogueOf10000Titles().empty());
+    ASSERT_FALSE(catalogueWithTitles(kManyTitles).empty());
     ProductOptions options;
-    options.catalogue = catalogueOf10000Titles();
+    options.catalogue = catalogueWithTitles(kManyTitles);
     ProductInstance product(options);
     ASSERT_TRUE(product.serving()) << product.output();
 

@@ -169,10 +169,16 @@ TEST(SlowClients, TricklingHeadsFromManyAddressesAreClosedAndHealthAnswers) {
 // beside far more connections than the program can hold open, each of
 // which has begun a request that no time-out ends meanwhile.
 TEST(SlowClients, OutOfDescriptorsTheLongestIdleConnectionMakesRoom) {
-    // In the sanitizer build the new connection is not answered within the
-    // test's descriptors to spare; not understood yet, and the plain build
-    // checks the behaviour.
-    if (kAddressSanitizerBuild) GTEST_SKIP() << "not under AddressSanitizer (see above)";
+    // Not in the sanitizer build: its UndefinedBehaviorSanitizer checks a
+    // dynamic type the first time it meets it (clang 14's runtime probes the
+    // object's type table through a pipe it opens for that). Out of
+    // descriptors it cannot, so the check fails, reports "member access
+    // within address ... which does not point to an object of type ..." for
+    // a sound object and ends the program with status 1. Some types on
+    // this path (the failed accept's error category, its retry timer) are
+    // met only when out of descriptors, so no run beforehand can show them.
+    if (kAddressSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own (see above)";
     ProductInstance product({"RequestHeadTimeout=600\r\n"});
     ASSERT_TRUE(product.serving()) << product.output();
     int port = product.port();
@@ -193,7 +199,7 @@ TEST(SlowClients, OutOfDescriptorsTheLongestIdleConnectionMakesRoom) {
     HttpVisitor again(port);
     again.setCookie(visitor.cookie());
     ASSERT_EQ(again.loadPage().status, 200) << product.output();
-    EXPECT_EQ(again.click("btnFilter", {{"edFilter", "e"}}).status, 303);
+    EXPECT_EQ(again.click("btnFilter", {{"edFilter", "e"}}).status, 303) << product.output();
     EXPECT_NE(again.html().find("tx-cur"), std::string::npos) << "the search found titles";
     int closed = 0;
     for (int fd : idle) {
