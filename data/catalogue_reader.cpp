@@ -279,10 +279,8 @@ std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction) {
     return ids;
 }
 
-void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn column,
-                                   const std::vector<std::int32_t>& moved,
-                                   std::vector<std::int32_t>& order) {
-    if (moved.empty()) return;
+std::function<bool(std::int32_t, std::int32_t)> CatalogueReader::sortsBefore(
+    db::Transaction& transaction, SortColumn column) {
     // -1 when title x sorts before title p: NULL first, then by value, ties
     // by id (left to the caller).
     std::string x = sortExpression(column, "x", "ax");
@@ -293,33 +291,26 @@ void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn colu
         x + " > " + p +
         " THEN 1 ELSE 0 END FROM books x LEFT OUTER JOIN Authors ax ON (x.Authorid = ax.id),"
         " books p LEFT OUTER JOIN Authors ap ON (p.Authorid = ap.id) WHERE x.ID = ? AND p.ID = ?";
-    db::Statement statement = db::Statement::prepare(attachment_, transaction, sql);
-    db::RowStore row;
-    row.reset(statement.columns());
-    auto before = [&](std::int32_t a, std::int32_t b) {
-        db::Cursor cursor = statement.open(transaction, {std::int64_t{a}, std::int64_t{b}});
+    struct Comparison {
+        db::Statement statement;
+        db::RowStore row;
+    };
+    auto comparison = std::make_shared<Comparison>();
+    comparison->statement = db::Statement::prepare(attachment_, transaction, sql);
+    comparison->row.reset(comparison->statement.columns());
+    return [comparison, &transaction, stopped = stopped_](std::int32_t a, std::int32_t b) {
+        if (stopped && stopped()) throw CatalogueReadStopped{};
+        db::Cursor cursor =
+            comparison->statement.open(transaction, {std::int64_t{a}, std::int64_t{b}});
         std::int64_t compared = 0;
         if (cursor.fetch()) {
-            row.clear();
-            row.appendMessage(cursor.row());
-            compared = row.cell(0, 0).number;
+            comparison->row.clear();
+            comparison->row.appendMessage(cursor.row());
+            compared = comparison->row.cell(0, 0).number;
             cursor.close();
         }
         return compared < 0 || (compared == 0 && a < b);
     };
-    for (std::int32_t id : moved) {
-        if (stopped_ && stopped_()) throw CatalogueReadStopped{};
-        std::size_t low = 0;
-        std::size_t high = order.size();
-        while (low < high) {
-            std::size_t middle = low + (high - low) / 2;
-            if (before(id, order[middle]))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        order.insert(order.begin() + static_cast<std::ptrdiff_t>(low), id);
-    }
 }
 
 WriteCounters CatalogueReader::counters(db::Transaction& transaction) {

@@ -58,12 +58,12 @@ class CatalogueReader {
                                     std::optional<SortValues::Kind> kind = {});
     // The ids of all titles, ascending.
     std::vector<std::int32_t> ids(db::Transaction& transaction);
-    // Puts each title of moved into its place in order, which holds the
-    // other titles in the column's ascending order (ties by id): a binary
-    // search whose every step asks the database whether one title sorts
-    // before another, so that the place is the database's own.
-    void placeInOrder(db::Transaction& transaction, SortColumn column,
-                      const std::vector<std::int32_t>& moved, std::vector<std::int32_t>& order);
+    // Whether title a sorts before title b in the column's ascending order
+    // (ties by id), as the database compares their values: one statement,
+    // asked once a comparison, so that a title's place is the database's
+    // own. Valid while the transaction is.
+    std::function<bool(std::int32_t, std::int32_t)> sortsBefore(db::Transaction& transaction,
+                                                                SortColumn column);
     WriteCounters counters(db::Transaction& transaction);
 
   private:
