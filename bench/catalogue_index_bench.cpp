@@ -11,6 +11,7 @@
 //
 //   catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]
 //                         [--varied N] [--terms-out FILE] [--refreshes N]
+//                         [--no-fts5]
 //
 // The refreshes write to the catalogue: run it on a copy. --refreshes 0
 // leaves them out.
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
     std::size_t varied = 1000;
     std::string termsOut;
     int refreshRounds = 5;
+    bool fts5 = true;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--no-fts5")) fts5 = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--catalogue")) catalogue = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::stoi(argv[i + 1]);
@@ -221,7 +225,7 @@ int main(int argc, char** argv) {
 #ifdef WITH_FTS5
     // The same substring searches in SQLite's trigram index: only the
     // matching ids, without the order the catalogue index also gives.
-    {
+    if (fts5) {
         auto start = Clock::now();
         Fts5TrigramSearch fts5(snapshot->records());
         std::printf("{\"figure\":\"fts5 trigram load\",\"titles\":%zu,\"ms\":%.0f}\n",

@@ -344,18 +344,17 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
     CatalogueChange change;
-    change.written = reader.records(transaction, watermark_);
     if (deletesPending_) {
-        // The ids of the picture and the written ones that are gone.
-        std::vector<std::int32_t> liveIds = reader.ids(transaction);
+        // One pass gives the ids of all titles and of those written; the
+        // titles of the picture not among them are gone.
+        std::vector<std::int32_t> written;
+        std::vector<std::int32_t> liveIds = reader.ids(transaction, watermark_, written);
+        change.written = reader.records(transaction, written);
         const std::vector<std::int32_t>& known = old->ids();
         std::set_difference(known.begin(), known.end(), liveIds.begin(), liveIds.end(),
                             std::back_inserter(change.gone));
-        for (const CatalogueRecord& record : change.written)
-            if (!std::binary_search(liveIds.begin(), liveIds.end(), record.id))
-                change.gone.push_back(record.id);
-        std::sort(change.gone.begin(), change.gone.end());
-        change.gone.erase(std::unique(change.gone.begin(), change.gone.end()), change.gone.end());
+    } else {
+        change.written = reader.records(transaction, watermark_);
     }
 
     bool anything = !change.written.empty() || !change.gone.empty() || authorsPending_;

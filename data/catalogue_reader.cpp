@@ -212,10 +212,38 @@ class AuthorValues {
 std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transaction,
                                                       std::optional<std::int64_t> since,
                                                       ValuesByColumn* values) {
+    if (!since) return readRecords(transaction, "", {}, values);
+    return readRecords(transaction, " WHERE b.RDB$RECORD_VERSION >= ?", {*since}, values);
+}
+
+std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transaction,
+                                                      const std::vector<std::int32_t>& ids) {
+    // By the primary key, a thousand at a time (the ids are numbers of our
+    // own, so they can stand in the statement).
+    std::vector<CatalogueRecord> records;
+    constexpr std::size_t kBatch = 1000;
+    for (std::size_t first = 0; first < ids.size(); first += kBatch) {
+        std::string where = " WHERE b.ID IN (";
+        for (std::size_t i = first; i < std::min(ids.size(), first + kBatch); ++i)
+            where += (i == first ? "" : ",") + std::to_string(ids[i]);
+        where += ")";
+        std::vector<CatalogueRecord> batch = readRecords(transaction, where, {}, nullptr);
+        records.insert(records.end(), std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.id < b.id; });
+    return records;
+}
+
+std::vector<CatalogueRecord> CatalogueReader::readRecords(db::Transaction& transaction,
+                                                          const std::string& where,
+                                                          const std::vector<db::Value>& parameters,
+                                                          ValuesByColumn* values) {
     // A read of all titles takes the authors' values from a table of their
-    // own; a read of the changed ones joins them.
+    // own; a read of some joins them.
     std::optional<AuthorValues> authors;
-    if (!since) authors.emplace(attachment_, transaction, stopped_);
+    if (where.empty()) authors.emplace(attachment_, transaction, stopped_);
     std::string sql = "SELECT b.ID, Upper(b.Title), b.ISBN, b.BARCODE";
     for (std::size_t c = 0; c < kSortColumnCount; ++c) {
         auto column = static_cast<SortColumn>(c);
@@ -223,11 +251,7 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
                                                                    : sortExpression(column));
     }
     sql += authors ? " FROM books b" : kFromBooksAndAuthors;
-    std::vector<db::Value> parameters;
-    if (since) {
-        sql += " WHERE b.RDB$RECORD_VERSION >= ?";
-        parameters.emplace_back(*since);
-    }
+    sql += where;
     constexpr auto kAuthor = static_cast<std::size_t>(SortColumn::AuthorName);
     std::vector<CatalogueRecord> records;
     forEachRow(attachment_, transaction, sql, parameters, stopped_, [&](const ResultRow& row) {
@@ -269,13 +293,18 @@ std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, S
     return ids;
 }
 
-std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction) {
+std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction,
+                                               std::int64_t writtenSince,
+                                               std::vector<std::int32_t>& written) {
     std::vector<std::int32_t> ids;
-    forEachRow(attachment_, transaction, "SELECT b.ID FROM books b", {}, stopped_,
-               [&](const ResultRow& row) {
-                   ids.push_back(static_cast<std::int32_t>(row.cell(0).number));
+    forEachRow(attachment_, transaction, "SELECT b.ID, b.RDB$RECORD_VERSION FROM books b", {},
+               stopped_, [&](const ResultRow& row) {
+                   auto id = static_cast<std::int32_t>(row.cell(0).number);
+                   ids.push_back(id);
+                   if (row.cell(1).number >= writtenSince) written.push_back(id);
                });
     std::sort(ids.begin(), ids.end());
+    std::sort(written.begin(), written.end());
     return ids;
 }
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
 #include "data/sort_values.h"
+#include "db/value.h"
 
 namespace db {
 class Attachment;
@@ -56,8 +58,14 @@ class CatalogueReader {
     // faster than the database's sort on a large catalogue).
     std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column,
                                     std::optional<SortValues::Kind> kind = {});
-    // The ids of all titles, ascending.
-    std::vector<std::int32_t> ids(db::Transaction& transaction);
+    // The titles of the ids, in ascending id order.
+    std::vector<CatalogueRecord> records(db::Transaction& transaction,
+                                         const std::vector<std::int32_t>& ids);
+    // The ids of all titles, ascending, and into written those of the
+    // titles written by transactions numbered from writtenSince on: one
+    // pass over the titles where records() and ids apart would make two.
+    std::vector<std::int32_t> ids(db::Transaction& transaction, std::int64_t writtenSince,
+                                  std::vector<std::int32_t>& written);
     // Whether title a sorts before title b in the column's ascending order
     // (ties by id), as the database compares their values: one statement,
     // asked once a comparison, so that a title's place is the database's
@@ -67,6 +75,10 @@ class CatalogueReader {
     WriteCounters counters(db::Transaction& transaction);
 
   private:
+    std::vector<CatalogueRecord> readRecords(db::Transaction& transaction, const std::string& where,
+                                             const std::vector<db::Value>& parameters,
+                                             ValuesByColumn* values);
+
     db::Attachment& attachment_;
     StopTest stopped_;
 };
