@@ -152,6 +152,9 @@ void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         walls.push_back(millisecondsSince(start));
         cpus.push_back(processCpuMilliseconds() - cpu);
+        // The index spaces refreshes by their cost: the next round starts
+        // when it would refresh at once.
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(3 * walls.back()));
     }
     writer.detach();
     printFigure("refresh after " + std::to_string(count) + " titles changed (wall)", walls, count);

@@ -293,6 +293,7 @@ void CatalogueIndex::load() {
         " ms (gelesen in " + milliseconds(read - started) + " ms, sortiert in " +
         milliseconds(sorted - read) + " ms)");
     if (compaction_.valid()) compaction_.get();  // of the picture before: dropped
+    nextRefresh_ = {};
     publish(std::move(snapshot));
     last_ = before;
     ownTransactions_ = 2;
@@ -328,9 +329,15 @@ void CatalogueIndex::poll() {
         shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
     takeCompaction();
     bool moved = pendingUntil_ > 0 || shownPendingUntil_ > 0;
-    if (pendingUntil_ > 0) {
+    // Finding what changed is a pass over all titles in the database (a
+    // second or more of a core on a million): while others write every
+    // second, the index refreshes at most a quarter of the time.
+    auto started = std::chrono::steady_clock::now();
+    if (pendingUntil_ > 0 && started >= nextRefresh_) {
         refresh(now);
         ++ownTransactions_;
+        auto ended = std::chrono::steady_clock::now();
+        nextRefresh_ = ended + 3 * (ended - started);
     }
     if (now.oldestActive >= shownPendingUntil_) shownPendingUntil_ = 0;
     last_ = now;

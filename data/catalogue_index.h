@@ -127,6 +127,7 @@ class CatalogueIndex {
     bool authorsPending_ = false;         // or wrote authors
     int ownTransactions_ = 0;             // started by the index since the last poll
     std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
+    std::chrono::steady_clock::time_point nextRefresh_;  // none before this
 
     // The compaction under way, with the ids written or deleted and the
     // columns read anew since the picture it started from.
