@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <limits>
 
 #include "data/catalogue_snapshot.h"
 #include "data/like_pattern.h"
@@ -127,21 +128,28 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
                      : pattern.matches(title(row));
     };
     std::vector<std::string_view> runs = pattern.literalRuns();
-    // Beyond about one title in eight, the lists of a large catalogue cost
-    // more to walk than one pass over all titles (a search for the whole
-    // run at a time); on a small one both are quick.
-    std::size_t mostCandidates = std::max<std::size_t>(ids_.size() / 8, 4096);
-    if (std::optional<std::vector<std::int32_t>> candidates =
-            titleTrigrams_.candidates(runs, mostCandidates)) {
-        // A NULL title holds no trigram, so none is a candidate.
-        for (std::int32_t row : *candidates)
-            if (check(static_cast<std::size_t>(row))) rows.push_back(row);
-        return rows;
-    }
-    // A pass over all titles for the longest run.
     std::string_view longest;
     for (std::string_view run : runs)
         if (run.size() > longest.size()) longest = run;
+    // Beyond about one title in eight, the lists of a large catalogue cost
+    // more to walk than one pass over all titles (a search for the whole
+    // run at a time); on a small one both are quick. Where the longest
+    // literal run is shorter than three bytes, that pass would check
+    // nearly every title against the pattern: the lists cost less then.
+    std::size_t mostCandidates = longest.size() < 3
+                                     ? std::numeric_limits<std::size_t>::max()
+                                     : std::max<std::size_t>(ids_.size() / 8, 4096);
+    std::vector<std::uint64_t> sure;  // rows that surely match
+    if (std::optional<std::vector<std::int32_t>> candidates = titleTrigrams_.candidates(
+            pattern.pieces(), mostCandidates, pattern.isInfix() ? &sure : nullptr)) {
+        // A NULL title holds no trigram, so none is a candidate.
+        for (std::int32_t row : *candidates) {
+            auto r = static_cast<std::size_t>(row);
+            if ((!sure.empty() && (sure[r / 64] >> (r % 64) & 1)) || check(r)) rows.push_back(row);
+        }
+        return rows;
+    }
+    // A pass over all titles for the longest run.
     if (longest.empty() || longest.find('\0') != std::string_view::npos) {
         for (std::size_t row = 0; row < ids_.size(); ++row)
             if (!titleNull_[row] && pattern.matches(title(row)))

@@ -130,8 +130,16 @@ class Catalogue {
     std::vector<std::string> patterns() {
         std::vector<std::string> patterns = {"%%",      "%A%",       "%_%",       "%ß%",
                                              "%MÜLLER%", "%A_B%",    "%GESCH_CHTE%", "%S%R%",
-                                             "%X",      "A%",        "%😀%",      "%DER GE%"};
-        for (int i = 0; i < 4; ++i) patterns.push_back("%" + text(2) + "%");
+                                             "%X",      "A%",        "%😀%",      "%DER GE%",
+                                             // "_" for characters of one to four bytes
+                                             "%D_R%", "%M_LLER%", "%_ÜL%", "%R_ %", "%A_%",
+                                             "%E_ %", "%1_A%", "%X_😀%", "%_%_%", "%B_A%"};
+        for (int i = 0; i < 4; ++i) {
+            std::string part = text(2);
+            patterns.push_back("%" + part + "%");
+            if (part.size() > 2 && static_cast<unsigned char>(part[1]) < 0x80) part[1] = '_';
+            patterns.push_back("%" + part + "%");
+        }
         return patterns;
     }
 
