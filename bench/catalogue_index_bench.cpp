@@ -4,10 +4,17 @@
 // repeated runs; then searches of many different terms taken from the
 // titles (1 to 3 words, each searched once, so the list cache never
 // answers), the same with a character left open ("_"), and a sort of each
-// of their lists by another column. Prints one JSON line per figure.
+// of their lists by another column; last, what a refresh costs after
+// another connection changed 1, 100 and 1,000 titles (wall time from the
+// commit to the new picture, and the process's CPU time meanwhile). Prints
+// one JSON line per figure.
 //
 //   catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]
-//                         [--varied N] [--terms-out FILE]
+//                         [--varied N] [--terms-out FILE] [--refreshes N]
+//                         [--no-fts5]
+//
+// The refreshes write to the catalogue: run it on a copy. --refreshes 0
+// leaves them out.
 //
 // --terms-out writes the varied terms, one a line, for the load client.
 #include <algorithm>
@@ -21,9 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "common/upper_case.h"
 #include "data/catalogue_index.h"
 #include "data/like_pattern.h"
+#include "db/attachment.h"
+#include "db/transaction.h"
 #ifdef WITH_FTS5
 #include "bench/fts5_trigram_search.h"
 #endif
@@ -108,6 +119,48 @@ void variedSearches(const data::CatalogueSnapshot& snapshot, const std::vector<s
                 rows / std::max<std::size_t>(1, terms.size()));
 }
 
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Another connection renames count titles (ids from first on, which moves
+// them in the title order) and commits; the index is woken and the time
+// until its next picture is taken, rounds times. Each round renames other
+// titles.
+void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
+                  std::int32_t firstId, std::size_t count, int rounds) {
+    db::AttachParams owner = database;
+    owner.user = "SYSDBA";  // the embedded engine asks for no password
+    db::Attachment writer = db::Attachment::attach(owner);
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (int round = 0; round < rounds; ++round) {
+        std::int32_t from = firstId + static_cast<std::int32_t>(static_cast<std::size_t>(round) * count);
+        db::Transaction transaction = writer.startTransaction(db::TransactionMode::ReadWrite);
+        writer.executeImmediate(
+            transaction, "UPDATE books SET TITLE = 'Umbenannt " + std::to_string(round) +
+                             " ' || TITLE WHERE ID BETWEEN " + std::to_string(from) + " AND " +
+                             std::to_string(from + static_cast<std::int32_t>(count) - 1));
+        transaction.commit();
+        std::uint64_t before = index.refreshes();
+        auto start = Clock::now();
+        double cpu = processCpuMilliseconds();
+        index.refreshSoon();
+        while (index.refreshes() == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        walls.push_back(millisecondsSince(start));
+        cpus.push_back(processCpuMilliseconds() - cpu);
+        // The index spaces refreshes by their cost: the next round starts
+        // when it would refresh at once.
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(3 * walls.back()));
+    }
+    writer.detach();
+    printFigure("refresh after " + std::to_string(count) + " titles changed (wall)", walls, count);
+    printFigure("refresh after " + std::to_string(count) + " titles changed (cpu)", cpus, count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,12 +169,17 @@ int main(int argc, char** argv) {
     std::vector<std::string> terms;
     std::size_t varied = 1000;
     std::string termsOut;
+    int refreshRounds = 5;
+    bool fts5 = true;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--no-fts5")) fts5 = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--catalogue")) catalogue = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--term")) terms.emplace_back(argv[i + 1]);
         if (!std::strcmp(argv[i], "--varied")) varied = std::stoul(argv[i + 1]);
         if (!std::strcmp(argv[i], "--terms-out")) termsOut = argv[i + 1];
+        if (!std::strcmp(argv[i], "--refreshes")) refreshRounds = std::stoi(argv[i + 1]);
     }
     if (catalogue.empty()) {
         std::fprintf(stderr, "usage: catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]\n");
@@ -170,7 +228,7 @@ int main(int argc, char** argv) {
 #ifdef WITH_FTS5
     // The same substring searches in SQLite's trigram index: only the
     // matching ids, without the order the catalogue index also gives.
-    {
+    if (fts5) {
         auto start = Clock::now();
         Fts5TrigramSearch fts5(snapshot->records());
         std::printf("{\"figure\":\"fts5 trigram load\",\"titles\":%zu,\"ms\":%.0f}\n",
@@ -201,6 +259,14 @@ int main(int argc, char** argv) {
         }
         printFigure("sort all by column " + std::to_string(static_cast<int>(column)) + " descending",
                     times, rows);
+    }
+    if (refreshRounds > 0) {
+        // Polls as seldom as the index does; each refresh is asked for.
+        std::int32_t firstId = snapshot->ids().front();
+        for (std::size_t count : {1, 100, 1000}) {
+            refreshCosts(index, options.database, firstId, count, refreshRounds);
+            firstId += static_cast<std::int32_t>(count) * refreshRounds;
+        }
     }
     index.stop();
     return 0;

@@ -292,6 +292,8 @@ void CatalogueIndex::load() {
         std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + milliseconds(now - started) +
         " ms (gelesen in " + milliseconds(read - started) + " ms, sortiert in " +
         milliseconds(sorted - read) + " ms)");
+    if (compaction_.valid()) compaction_.get();  // of the picture before: dropped
+    nextRefresh_ = {};
     publish(std::move(snapshot));
     last_ = before;
     ownTransactions_ = 2;
@@ -325,10 +327,17 @@ void CatalogueIndex::poll() {
     if (now.authorWrites != last_.authorWrites) authorsPending_ = true;
     if (!now.shownWrites || now.shownWrites != last_.shownWrites)
         shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
+    takeCompaction();
     bool moved = pendingUntil_ > 0 || shownPendingUntil_ > 0;
-    if (pendingUntil_ > 0) {
+    // Finding what changed is a pass over all titles in the database (a
+    // second or more of a core on a million): while others write every
+    // second, the index refreshes at most a quarter of the time.
+    auto started = std::chrono::steady_clock::now();
+    if (pendingUntil_ > 0 && started >= nextRefresh_) {
         refresh(now);
         ++ownTransactions_;
+        auto ended = std::chrono::steady_clock::now();
+        nextRefresh_ = ended + 3 * (ended - started);
     }
     if (now.oldestActive >= shownPendingUntil_) shownPendingUntil_ = 0;
     last_ = now;
@@ -341,68 +350,58 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
-    std::vector<CatalogueRecord> changed = reader.records(transaction, watermark_);
-    bool deleted = deletesPending_;
-    std::vector<std::int32_t> liveIds;
-    if (deleted) liveIds = reader.ids(transaction);
-
-    // Merge: the old records, less the deleted, with the changed ones. A
-    // title moves in an order when it is new or its value there changed.
-    std::vector<CatalogueRecord> records = old->records();
-    std::array<std::vector<std::int32_t>, kSortColumnCount> moved;
-    std::vector<CatalogueRecord> merged;
-    merged.reserve(records.size() + changed.size());
-    auto oldIt = records.begin();
-    for (CatalogueRecord& record : changed) {
-        while (oldIt != records.end() && oldIt->id < record.id)
-            merged.push_back(std::move(*oldIt++));
-        bool known = oldIt != records.end() && oldIt->id == record.id;
-        for (std::size_t c = 0; c < kSortColumnCount; ++c)
-            if (!known || oldIt->sortHashes[c] != record.sortHashes[c])
-                moved[c].push_back(record.id);
-        if (known) ++oldIt;
-        merged.push_back(std::move(record));
-    }
-    while (oldIt != records.end()) merged.push_back(std::move(*oldIt++));
-    std::vector<std::int32_t> gone;
-    if (deleted) {
-        auto isGone = [&liveIds](const CatalogueRecord& record) {
-            return !std::binary_search(liveIds.begin(), liveIds.end(), record.id);
-        };
-        for (const CatalogueRecord& record : merged)
-            if (isGone(record)) gone.push_back(record.id);
-        merged.erase(std::remove_if(merged.begin(), merged.end(), isGone), merged.end());
+    CatalogueChange change;
+    if (deletesPending_) {
+        // One pass gives the ids of all titles and of those written; the
+        // titles of the picture not among them are gone.
+        std::vector<std::int32_t> written;
+        std::vector<std::int32_t> liveIds = reader.ids(transaction, watermark_, written);
+        change.written = reader.records(transaction, written);
+        const std::vector<std::int32_t>& known = old->ids();
+        std::set_difference(known.begin(), known.end(), liveIds.begin(), liveIds.end(),
+                            std::back_inserter(change.gone));
+    } else {
+        change.written = reader.records(transaction, watermark_);
     }
 
-    bool anything = !changed.empty() || !gone.empty() || authorsPending_;
+    bool anything = !change.written.empty() || !change.gone.empty() || authorsPending_;
     if (anything) {
-        SortOrders orders;
+        // A title moves in an order when it is new or its value there
+        // changed; where many moved, one read of the order costs less.
+        std::array<std::size_t, kSortColumnCount> moved{};
+        for (const CatalogueRecord& record : change.written) {
+            auto hashes = old->sortHashes(record.id);
+            for (std::size_t c = 0; c < kSortColumnCount; ++c)
+                if (!hashes || (*hashes)[c] != record.sortHashes[c]) ++moved[c];
+        }
+        std::array<std::function<bool(std::int32_t, std::int32_t)>, kSortColumnCount> before;
         for (std::size_t c = 0; c < kSortColumnCount; ++c) {
             auto column = static_cast<SortColumn>(c);
-            bool reread = moved[c].size() > kMostPlacedTitles ||
-                          (column == SortColumn::AuthorName && authorsPending_);
-            if (reread) {
-                orders[c] = reader.order(transaction, column, orderKinds_[c]);
-                continue;
+            if (moved[c] > kMostPlacedTitles ||
+                (column == SortColumn::AuthorName && authorsPending_)) {
+                change.reread[c] = reader.order(transaction, column, orderKinds_[c]);
+                rereadSinceCompaction_[c] = true;
+            } else if (moved[c] > 0) {
+                before[c] = reader.sortsBefore(transaction, column);
             }
-            // The order less the titles that left it or moved, then each
-            // moved title in its place.
-            std::vector<std::int32_t> out = moved[c];
-            out.insert(out.end(), gone.begin(), gone.end());
-            std::sort(out.begin(), out.end());
-            orders[c] = old->orderedIds(column);
-            std::erase_if(orders[c], [&out](std::int32_t id) {
-                return std::binary_search(out.begin(), out.end(), id);
-            });
-            std::vector<std::int32_t> placed;
-            for (std::int32_t id : moved[c])
-                if (!std::binary_search(gone.begin(), gone.end(), id)) placed.push_back(id);
-            reader.placeInOrder(transaction, column, placed, orders[c]);
         }
+        change.before = [&before](SortColumn column, std::int32_t a, std::int32_t b) {
+            return before[static_cast<std::size_t>(column)](a, b);
+        };
+        std::shared_ptr<const CatalogueSnapshot> next = old->changed(change);
         transaction.commit();
-        publish(std::make_shared<const CatalogueSnapshot>(merged, orders));
-        std::lock_guard guard(mutex_);
-        ++refreshes_;
+        if (compaction_.valid()) {
+            for (const CatalogueRecord& record : change.written)
+                changedSinceCompaction_.push_back(record.id);
+            changedSinceCompaction_.insert(changedSinceCompaction_.end(), change.gone.begin(),
+                                           change.gone.end());
+        }
+        publish(std::move(next));
+        {
+            std::lock_guard guard(mutex_);
+            ++refreshes_;
+        }
+        compactIfDue();
     } else {
         transaction.commit();
     }
@@ -411,6 +410,31 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
         pendingUntil_ = 0;
         deletesPending_ = authorsPending_ = false;
     }
+}
+
+void CatalogueIndex::compactIfDue() {
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    // Each search checks the overlay's titles one by one: a few thousand
+    // cost well under a millisecond.
+    std::size_t bound = std::clamp<std::size_t>(current->size() / 100, 256, 4096);
+    if (compaction_.valid() || current->overlaySize() <= bound) return;
+    changedSinceCompaction_.clear();
+    rereadSinceCompaction_ = {};
+    compaction_ = std::async(std::launch::async, [current] { return current->compacted(); });
+}
+
+void CatalogueIndex::takeCompaction() {
+    if (!compaction_.valid() ||
+        compaction_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::shared_ptr<const CatalogueSnapshot> compacted = compaction_.get();
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    if (changedSinceCompaction_.empty() && rereadSinceCompaction_ == std::array<bool, kSortColumnCount>{})
+        publish(std::move(compacted));
+    else
+        publish(current->carriedOnto(*compacted, changedSinceCompaction_, rereadSinceCompaction_));
+    changedSinceCompaction_.clear();
+    rereadSinceCompaction_ = {};
 }
 
 }  // namespace data

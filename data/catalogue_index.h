@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,10 @@ class CatalogueIndex {
     void load();
     void poll();
     void refresh(const WriteCounters& before);
+    // A new base once the picture's overlay has grown past its bound,
+    // built in the background; taken as soon as it is there.
+    void compactIfDue();
+    void takeCompaction();
     void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
     void endFirstLoad();                               // searches wait for it no longer
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
@@ -122,6 +127,13 @@ class CatalogueIndex {
     bool authorsPending_ = false;         // or wrote authors
     int ownTransactions_ = 0;             // started by the index since the last poll
     std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
+    std::chrono::steady_clock::time_point nextRefresh_;  // none before this
+
+    // The compaction under way, with the ids written or deleted and the
+    // columns read anew since the picture it started from.
+    std::future<std::shared_ptr<const CatalogueSnapshot>> compaction_;
+    std::vector<std::int32_t> changedSinceCompaction_;
+    std::array<bool, kSortColumnCount> rereadSinceCompaction_{};
 
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<std::int64_t> lastPoll_{0};  // steady clock, nanoseconds; 0: none

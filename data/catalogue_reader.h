@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
 #include "data/sort_values.h"
+#include "db/value.h"
 
 namespace db {
 class Attachment;
@@ -56,17 +58,27 @@ class CatalogueReader {
     // faster than the database's sort on a large catalogue).
     std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column,
                                     std::optional<SortValues::Kind> kind = {});
-    // The ids of all titles, ascending.
-    std::vector<std::int32_t> ids(db::Transaction& transaction);
-    // Puts each title of moved into its place in order, which holds the
-    // other titles in the column's ascending order (ties by id): a binary
-    // search whose every step asks the database whether one title sorts
-    // before another, so that the place is the database's own.
-    void placeInOrder(db::Transaction& transaction, SortColumn column,
-                      const std::vector<std::int32_t>& moved, std::vector<std::int32_t>& order);
+    // The titles of the ids, in ascending id order.
+    std::vector<CatalogueRecord> records(db::Transaction& transaction,
+                                         const std::vector<std::int32_t>& ids);
+    // The ids of all titles, ascending, and into written those of the
+    // titles written by transactions numbered from writtenSince on: one
+    // pass over the titles where records() and ids apart would make two.
+    std::vector<std::int32_t> ids(db::Transaction& transaction, std::int64_t writtenSince,
+                                  std::vector<std::int32_t>& written);
+    // Whether title a sorts before title b in the column's ascending order
+    // (ties by id), as the database compares their values: one statement,
+    // asked once a comparison, so that a title's place is the database's
+    // own. Valid while the transaction is.
+    std::function<bool(std::int32_t, std::int32_t)> sortsBefore(db::Transaction& transaction,
+                                                                SortColumn column);
     WriteCounters counters(db::Transaction& transaction);
 
   private:
+    std::vector<CatalogueRecord> readRecords(db::Transaction& transaction, const std::string& where,
+                                             const std::vector<db::Value>& parameters,
+                                             ValuesByColumn* values);
+
     db::Attachment& attachment_;
     StopTest stopped_;
 };
