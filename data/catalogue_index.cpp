@@ -23,6 +23,16 @@ constexpr std::chrono::minutes kReadLimit{5};
 // Beyond this many moved titles one full order is cheaper than placing each
 // (about twenty look-ups a title on a million titles).
 constexpr std::size_t kMostPlacedTitles = 200;
+// How often at most the picture on disk is written anew while refreshes
+// change the index (and once more at the end): a start reads what changed
+// since, so an older picture costs a longer read, not a wrong answer.
+constexpr std::chrono::minutes kPictureInterval{10};
+
+std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+}
 
 }  // namespace
 
@@ -166,6 +176,17 @@ std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
 }
 
 void CatalogueIndex::run() {
+    // The picture needs no database: read while the first visitor comes.
+    if (!options_.pictureFile.empty()) {
+        auto started = std::chrono::steady_clock::now();
+        std::string why;
+        picture_ = readCataloguePicture(options_.pictureFile, why);
+        if (picture_)
+            log("Katalogindex: Bild gelesen, " + std::to_string(picture_->records.size()) +
+                " Titel, " + millisecondsSince(started) + " ms");
+        else
+            log("Katalogindex: Bild nicht verwendet, " + why);
+    }
     if (!waitForFirstLoad()) return;
     bool loaded = false;
     while (!stopping()) {
@@ -178,6 +199,9 @@ void CatalogueIndex::run() {
                 watched([this] { load(); });
                 loaded = true;
             }
+            if (pictureBehind_ &&
+                std::chrono::steady_clock::now() - pictureSaved_ >= kPictureInterval)
+                saveSnapshotPicture();
             if (!waitFor(options_.pollInterval)) break;
             watched([this] { poll(); });
         } catch (const CatalogueReadStopped&) {
@@ -197,6 +221,7 @@ void CatalogueIndex::run() {
             if (!waitFor(kRetryInterval)) break;
         }
     }
+    if (pictureBehind_) saveSnapshotPicture();
     std::lock_guard guard(attachmentMutex_);
     try {
         attachment_.detach();
@@ -244,10 +269,16 @@ bool CatalogueIndex::comparesBytewise() {
 }
 
 void CatalogueIndex::load() {
+    if (picture_) {
+        CataloguePicture picture = std::move(*picture_);
+        picture_.reset();
+        if (loadFromPicture(picture)) return;
+    }
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters before = reader.counters(polling);
+    database_ = databaseName() + " " + reader.creationTime(polling);
     polling.commit();
 
     // One read of every title with its sort values; the orders are sorted
@@ -256,6 +287,7 @@ void CatalogueIndex::load() {
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
     orderKinds_ = reader.orderKinds(transaction);
+    authors_ = reader.authorsFingerprint(transaction);
     CatalogueReader::ValuesByColumn values;
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         if (orderKinds_[c]) values[c].emplace(*orderKinds_[c]);
@@ -278,8 +310,8 @@ void CatalogueIndex::load() {
     odd.get();
     auto sorted = std::chrono::steady_clock::now();
 
-    auto snapshot = std::make_shared<const CatalogueSnapshot>(records, orders);
-    auto now = std::chrono::steady_clock::now();
+    auto snapshot =
+        std::make_shared<CatalogueSnapshot>(records, orders, CatalogueSnapshot::Postings::Later);
     auto milliseconds = [](auto duration) {
         return std::to_string(
             std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
@@ -288,15 +320,125 @@ void CatalogueIndex::load() {
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         if (!orderKinds_[c]) fromDatabase += " " + sortExpression(static_cast<SortColumn>(c));
     if (!fromDatabase.empty()) log("Katalogindex: von der Datenbank sortiert:" + fromDatabase);
-    log("Katalogindex geladen: " + std::to_string(snapshot->size()) + " Titel, " +
-        std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + milliseconds(now - started) +
-        " ms (gelesen in " + milliseconds(read - started) + " ms, sortiert in " +
-        milliseconds(sorted - read) + " ms)");
-    publish(std::move(snapshot));
     last_ = before;
     ownTransactions_ = 2;
     watermark_ = before.oldestActive;
     pendingUntil_ = 0;
+    publishThenIndex(snapshot, "Katalogindex geladen: " + std::to_string(snapshot->size()) +
+                                   " Titel, " + millisecondsSince(started) + " ms (gelesen in " +
+                                   milliseconds(read - started) + " ms, sortiert in " +
+                                   milliseconds(sorted - read) + " ms)");
+    savePicture(records, orders);
+}
+
+bool CatalogueIndex::loadFromPicture(CataloguePicture& picture) {
+    auto started = std::chrono::steady_clock::now();
+    CatalogueReader reader(attachment_, [this] { return stopping(); });
+    db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
+    WriteCounters before = reader.counters(polling);
+    database_ = databaseName() + " " + reader.creationTime(polling);
+    orderKinds_ = reader.orderKinds(polling);
+    std::uint64_t authors = reader.authorsFingerprint(polling);
+    polling.commit();
+    const CataloguePictureHead& head = picture.head;
+    std::string why;
+    if (head.database != database_)
+        why = "es stammt aus einer anderen Datenbank";
+    else if (head.columns != columnsKey())
+        why = "es ist anders sortiert";
+    else if (before.nextTransaction < head.nextTransaction)
+        why = "die Transaktionsnummern der Datenbank sind zurückgegangen";
+    if (!why.empty()) {
+        log("Katalogindex: Bild nicht verwendet, " + why);
+        return false;
+    }
+
+    // The picture as it was, then what changed since as a refresh reads
+    // it: the titles written from its watermark on, all ids (titles may
+    // have been deleted meanwhile), the authors' order when they changed.
+    auto saved = std::make_shared<CatalogueSnapshot>(picture.records, picture.orders,
+                                                     CatalogueSnapshot::Postings::Later);
+    picture.records = {};
+    picture.orders = {};
+    auto checked = std::chrono::steady_clock::now();
+    watermark_ = head.watermark;
+    pendingUntil_ = 0;
+    deletesPending_ = true;
+    authorsPending_ = head.authors == 0 || head.authors != authors;
+    authors_ = authors;
+    std::uint64_t refreshesBefore = refreshes();
+    refresh(before, saved);
+    last_ = before;
+    ownTransactions_ = 2;
+    bool changed = refreshes() != refreshesBefore;
+    std::string line = "Katalogindex geladen: " + std::to_string(saved->size()) +
+                       " Titel aus dem Bild, " + millisecondsSince(started) +
+                       " ms (geprüft in " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          checked - started)
+                                          .count()) +
+                       " ms, " + (changed ? "Änderungen seitdem gelesen" : "nichts geändert") +
+                       ")";
+    if (changed) {
+        log(line);
+        pictureBehind_ = true;
+    } else {
+        publishThenIndex(saved, line);
+    }
+    return true;
+}
+
+void CatalogueIndex::publishThenIndex(std::shared_ptr<CatalogueSnapshot> snapshot,
+                                      const std::string& line) {
+    publish(snapshot);
+    log(line);
+    auto started = std::chrono::steady_clock::now();
+    snapshot->addPostings();
+    log("Katalogindex: Trigramme gebildet in " + millisecondsSince(started) + " ms, " +
+        std::to_string(snapshot->memoryUsage() / 1024) + " KB");
+}
+
+std::string CatalogueIndex::databaseName() const {
+    return options_.database.hostName + ":" + options_.database.database;
+}
+
+std::string CatalogueIndex::columnsKey() const {
+    std::string key;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        key += sortExpression(static_cast<SortColumn>(c));
+        const auto& kind = orderKinds_[c];
+        key += !kind ? "=D;" : *kind == SortValues::Kind::Text ? "=T;" : "=N;";
+    }
+    return key;
+}
+
+void CatalogueIndex::savePicture(const std::vector<CatalogueRecord>& records,
+                                 const SortOrders& orders) {
+    if (options_.pictureFile.empty()) return;
+    auto started = std::chrono::steady_clock::now();
+    CataloguePictureHead head{.database = database_,
+                              .columns = columnsKey(),
+                              .nextTransaction = last_.nextTransaction,
+                              .watermark = watermark_,
+                              .authors = authors_.value_or(0)};
+    try {
+        writeCataloguePicture(options_.pictureFile, head, records, orders);
+        log("Katalogindex: Bild gespeichert, " + std::to_string(records.size()) + " Titel, " +
+            millisecondsSince(started) + " ms");
+    } catch (const std::exception& error) {
+        log(std::string("Katalogindex: Bild nicht gespeichert, ") + error.what());
+    }
+    pictureBehind_ = false;
+    pictureSaved_ = std::chrono::steady_clock::now();
+}
+
+void CatalogueIndex::saveSnapshotPicture() {
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    if (!current) return;
+    SortOrders orders;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c)
+        orders[c] = current->orderedIds(static_cast<SortColumn>(c));
+    savePicture(current->records(), orders);
 }
 
 void CatalogueIndex::poll() {
@@ -326,8 +468,11 @@ void CatalogueIndex::poll() {
     if (!now.shownWrites || now.shownWrites != last_.shownWrites)
         shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
     bool moved = pendingUntil_ > 0 || shownPendingUntil_ > 0;
+    if (authorsPending_) authors_.reset();  // the saved picture's fingerprint is stale
     if (pendingUntil_ > 0) {
-        refresh(now);
+        std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+        refresh(now, old);
+        if (snapshot() != old) pictureBehind_ = true;
         ++ownTransactions_;
     }
     if (now.oldestActive >= shownPendingUntil_) shownPendingUntil_ = 0;
@@ -336,8 +481,8 @@ void CatalogueIndex::poll() {
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-void CatalogueIndex::refresh(const WriteCounters& before) {
-    std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+void CatalogueIndex::refresh(const WriteCounters& before,
+                             std::shared_ptr<const CatalogueSnapshot> old) {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "data/catalogue_picture_file.h"
 #include "data/catalogue_reader.h"
 #include "data/catalogue_snapshot.h"
 #include "db/attachment.h"
@@ -31,6 +33,10 @@ struct CatalogueIndexOptions {
     std::chrono::milliseconds firstLoadDelay{0};
     // Where the index reports loading, refreshing and failures.
     std::function<void(const std::string&)> log;
+    // Where the index keeps a picture of itself between runs (none when
+    // empty): a start reads it, checks it against the database and then
+    // reads only the titles written since, instead of every title.
+    std::filesystem::path pictureFile;
 };
 
 // The catalogue index of the process: one picture of all titles, shared by
@@ -87,8 +93,17 @@ class CatalogueIndex {
     bool attach();
     bool comparesBytewise();
     void load();
+    // Loads from the saved picture and the titles written since; false when
+    // the picture does not belong to the database as it is now.
+    bool loadFromPicture(CataloguePicture& picture);
+    // Publishes a picture made without postings, then builds them.
+    void publishThenIndex(std::shared_ptr<CatalogueSnapshot> snapshot, const std::string& line);
+    void savePicture(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
+    void saveSnapshotPicture();
+    std::string databaseName() const;
+    std::string columnsKey() const;
     void poll();
-    void refresh(const WriteCounters& before);
+    void refresh(const WriteCounters& before, std::shared_ptr<const CatalogueSnapshot> old);
     void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
     void endFirstLoad();                               // searches wait for it no longer
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
@@ -122,6 +137,13 @@ class CatalogueIndex {
     bool authorsPending_ = false;         // or wrote authors
     int ownTransactions_ = 0;             // started by the index since the last poll
     std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
+    // The saved picture: read at the start, written after a load and, when
+    // refreshes changed the index, now and then and at the end.
+    std::optional<CataloguePicture> picture_;
+    std::string database_;                     // name and creation time
+    std::optional<std::uint64_t> authors_;     // fingerprint; none once authors changed
+    bool pictureBehind_ = false;               // refreshes since the last save
+    std::chrono::steady_clock::time_point pictureSaved_;
 
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<std::int64_t> lastPoll_{0};  // steady clock, nanoseconds; 0: none

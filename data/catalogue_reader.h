@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
@@ -65,6 +66,12 @@ class CatalogueReader {
     void placeInOrder(db::Transaction& transaction, SortColumn column,
                       const std::vector<std::int32_t>& moved, std::vector<std::int32_t>& order);
     WriteCounters counters(db::Transaction& transaction);
+    // When the database was created, as text: with the attach string, which
+    // database a saved picture belongs to.
+    std::string creationTime(db::Transaction& transaction);
+    // A hash of every author's sort value: equal while no author's value
+    // changed, none added or deleted.
+    std::uint64_t authorsFingerprint(db::Transaction& transaction);
 
   private:
     db::Attachment& attachment_;

@@ -40,7 +40,7 @@ std::uint32_t codeHash(std::string_view code) {
 }
 
 CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
-                                     const SortOrders& orders)
+                                     const SortOrders& orders, Postings postings)
     : lists_(kCachedLists), matches_(kCachedMatches) {
     const std::size_t n = records.size();
     ids_.reserve(n);
@@ -68,9 +68,9 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
     }
     titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
     // The postings take the longest: built on a second core meanwhile.
-    auto trigrams = std::async(std::launch::async, [this, n] {
-        return TrigramPostings(n, [this](std::size_t row) { return title(row); });
-    });
+    std::future<void> trigrams;
+    if (postings == Postings::Now)
+        trigrams = std::async(std::launch::async, [this] { addPostings(); });
     codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     std::sort(codeIndex_.begin(), codeIndex_.end());
     codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
@@ -106,7 +106,13 @@ CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records
             order_[c].push_back(static_cast<std::int32_t>(row));
         }
     }
-    titleTrigrams_ = trigrams.get();
+    if (trigrams.valid()) trigrams.get();
+}
+
+void CatalogueSnapshot::addPostings() {
+    if (hasPostings()) return;
+    titleTrigrams_ = TrigramPostings(ids_.size(), [this](std::size_t row) { return title(row); });
+    postingsReady_.store(true, std::memory_order_release);
 }
 
 std::size_t CatalogueSnapshot::memoryUsage() const {
@@ -115,7 +121,7 @@ std::size_t CatalogueSnapshot::memoryUsage() const {
                         codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
                         codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
                         sortHashes_.capacity() * sizeof(sortHashes_[0]) +
-                        titleTrigrams_.memoryUsage();
+                        (hasPostings() ? titleTrigrams_.memoryUsage() : 0);
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         bytes += (order_[c].capacity() + position_[c].capacity()) * sizeof(std::int32_t);
     return bytes;
@@ -185,8 +191,9 @@ std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pat
     // more to walk than one pass over all titles (a search for the whole
     // run at a time); on a small one both are quick.
     std::size_t mostCandidates = std::max<std::size_t>(ids_.size() / 8, 4096);
-    if (std::optional<std::vector<std::int32_t>> candidates =
-            titleTrigrams_.candidates(runs, mostCandidates)) {
+    std::optional<std::vector<std::int32_t>> candidates;
+    if (hasPostings()) candidates = titleTrigrams_.candidates(runs, mostCandidates);
+    if (candidates) {
         // A NULL title holds no trigram, so none is a candidate.
         for (std::int32_t row : *candidates)
             if (check(static_cast<std::size_t>(row))) rows.push_back(row);

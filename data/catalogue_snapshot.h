@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,9 +42,18 @@ using SortOrders = std::array<std::vector<std::int32_t>, kSortColumnCount>;
 // database's order. Answers a title search with the ordered ids.
 class CatalogueSnapshot {
   public:
+    // Whether the constructor builds the trigram postings (seconds of a
+    // core on a million titles) or leaves them to addPostings().
+    enum class Postings { Now, Later };
     // records in ascending id order; orders as the database sorted them,
     // each holding exactly the records' ids.
-    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
+    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders,
+                      Postings postings = Postings::Now);
+    // Builds the postings of a picture made with Postings::Later, while
+    // searches may already use it: until they are in place a search passes
+    // over all titles, with the same answer.
+    void addPostings();
+    bool hasPostings() const { return postingsReady_.load(std::memory_order_acquire); }
 
     std::size_t size() const { return ids_.size(); }
     // Bytes held.
@@ -98,7 +108,8 @@ class CatalogueSnapshot {
     std::string titles_;
     std::vector<std::uint32_t> titleStart_;
     std::vector<bool> titleNull_;
-    TrigramPostings titleTrigrams_;
+    TrigramPostings titleTrigrams_;  // read only once postingsReady_ is set
+    std::atomic<bool> postingsReady_{false};
     // ISBN and barcode of each row, one after the other in codes_.
     std::string codes_;
     std::vector<std::uint32_t> codeStart_;  // 2 * row: ISBN, 2 * row + 1: barcode
