@@ -163,6 +163,7 @@ void CatalogueIndex::publish(std::shared_ptr<const CatalogueSnapshot> snapshot) 
     wake_.notify_all();
     ++changes_;
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (loadLine_) log(std::exchange(loadLine_, nullptr)());
 }
 
 std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
@@ -180,12 +181,16 @@ void CatalogueIndex::run() {
     if (!options_.pictureFile.empty()) {
         auto started = std::chrono::steady_clock::now();
         std::string why;
-        picture_ = readCataloguePicture(options_.pictureFile, why);
-        if (picture_)
-            log("Katalogindex: Bild gelesen, " + std::to_string(picture_->records.size()) +
-                " Titel, " + millisecondsSince(started) + " ms");
-        else
+        if (std::optional<CataloguePicture> picture =
+                readCataloguePicture(options_.pictureFile, why)) {
+            pictured_ = std::make_shared<CatalogueSnapshot>(picture->records, picture->orders,
+                                                            CatalogueSnapshot::Postings::Later);
+            pictureHead_ = std::move(picture->head);
+            log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) + " Titel, " +
+                millisecondsSince(started) + " ms");
+        } else {
             log("Katalogindex: Bild nicht verwendet, " + why);
+        }
     }
     if (!waitForFirstLoad()) return;
     bool loaded = false;
@@ -269,10 +274,9 @@ bool CatalogueIndex::comparesBytewise() {
 }
 
 void CatalogueIndex::load() {
-    if (picture_) {
-        CataloguePicture picture = std::move(*picture_);
-        picture_.reset();
-        if (loadFromPicture(picture)) return;
+    if (pictured_) {
+        std::shared_ptr<CatalogueSnapshot> pictured = std::move(pictured_);
+        if (loadFromPicture(std::move(pictured), *pictureHead_)) return;
     }
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
@@ -324,23 +328,24 @@ void CatalogueIndex::load() {
     ownTransactions_ = 2;
     watermark_ = before.oldestActive;
     pendingUntil_ = 0;
-    publishThenIndex(snapshot, "Katalogindex geladen: " + std::to_string(snapshot->size()) +
-                                   " Titel, " + millisecondsSince(started) + " ms (gelesen in " +
-                                   milliseconds(read - started) + " ms, sortiert in " +
-                                   milliseconds(sorted - read) + " ms)");
+    loadLine_ = [=, size = snapshot->size()] {
+        return "Katalogindex geladen: " + std::to_string(size) + " Titel, " +
+               millisecondsSince(started) + " ms (gelesen in " + milliseconds(read - started) +
+               " ms, sortiert in " + milliseconds(sorted - read) + " ms)";
+    };
+    publishThenIndex(snapshot);
     savePicture(records, orders);
 }
 
-bool CatalogueIndex::loadFromPicture(CataloguePicture& picture) {
+bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
+                                     const CataloguePictureHead& head) {
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
-    db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
-    WriteCounters before = reader.counters(polling);
-    database_ = databaseName() + " " + reader.creationTime(polling);
-    orderKinds_ = reader.orderKinds(polling);
-    std::uint64_t authors = reader.authorsFingerprint(polling);
-    polling.commit();
-    const CataloguePictureHead& head = picture.head;
+    db::Transaction transaction =
+        attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    WriteCounters before = reader.counters(transaction);
+    database_ = databaseName() + " " + reader.creationTime(transaction);
+    orderKinds_ = reader.orderKinds(transaction);
     std::string why;
     if (head.database != database_)
         why = "es stammt aus einer anderen Datenbank";
@@ -349,53 +354,54 @@ bool CatalogueIndex::loadFromPicture(CataloguePicture& picture) {
     else if (before.nextTransaction < head.nextTransaction)
         why = "die Transaktionsnummern der Datenbank sind zurückgegangen";
     if (!why.empty()) {
+        transaction.commit();
         log("Katalogindex: Bild nicht verwendet, " + why);
         return false;
     }
+    // One pass of the database over the titles tells whether any was
+    // written since the picture's watermark, or deleted (fewer titles).
+    authors_ = reader.authorsFingerprint(transaction);
+    CatalogueReader::TitleCount titles = reader.titleCount(transaction, head.watermark);
+    transaction.commit();
+    bool authorsChanged = head.authors == 0 || head.authors != *authors_;
+    bool unchanged = titles.writtenSince == 0 && titles.all == saved->size() && !authorsChanged;
 
-    // The picture as it was, then what changed since as a refresh reads
-    // it: the titles written from its watermark on, all ids (titles may
-    // have been deleted meanwhile), the authors' order when they changed.
-    auto saved = std::make_shared<CatalogueSnapshot>(picture.records, picture.orders,
-                                                     CatalogueSnapshot::Postings::Later);
-    picture.records = {};
-    picture.orders = {};
-    auto checked = std::chrono::steady_clock::now();
+    auto lineOf = [=, size = saved->size()](const char* what) {
+        return [=] {
+            return "Katalogindex geladen: " + std::to_string(size) + " Titel aus dem Bild, " +
+                   millisecondsSince(started) + " ms (" + what + ")";
+        };
+    };
     watermark_ = head.watermark;
-    pendingUntil_ = 0;
-    deletesPending_ = true;
-    authorsPending_ = head.authors == 0 || head.authors != authors;
-    authors_ = authors;
-    std::uint64_t refreshesBefore = refreshes();
-    refresh(before, saved);
     last_ = before;
-    ownTransactions_ = 2;
-    bool changed = refreshes() != refreshesBefore;
-    std::string line = "Katalogindex geladen: " + std::to_string(saved->size()) +
-                       " Titel aus dem Bild, " + millisecondsSince(started) +
-                       " ms (geprüft in " +
-                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          checked - started)
-                                          .count()) +
-                       " ms, " + (changed ? "Änderungen seitdem gelesen" : "nichts geändert") +
-                       ")";
-    if (changed) {
-        log(line);
-        pictureBehind_ = true;
-    } else {
-        publishThenIndex(saved, line);
+    pendingUntil_ = 0;
+    if (unchanged) {
+        ownTransactions_ = 1;
+        loadLine_ = lineOf("nichts geändert");
+        publishThenIndex(std::move(saved));
+        return true;
     }
+    // What changed as a refresh reads it: the titles written from the
+    // watermark on, all ids (titles may have been deleted), the authors'
+    // order when they changed.
+    deletesPending_ = true;
+    authorsPending_ = authorsChanged;
+    loadLine_ = lineOf("Änderungen seitdem gelesen");
+    refresh(before, saved);
+    if (loadLine_) publishThenIndex(std::move(saved));  // nothing there to change after all
+    ownTransactions_ = 2;
+    pictureBehind_ = true;
     return true;
 }
 
-void CatalogueIndex::publishThenIndex(std::shared_ptr<CatalogueSnapshot> snapshot,
-                                      const std::string& line) {
+void CatalogueIndex::publishThenIndex(std::shared_ptr<CatalogueSnapshot> snapshot) {
+    bool loading = static_cast<bool>(loadLine_);
     publish(snapshot);
-    log(line);
     auto started = std::chrono::steady_clock::now();
     snapshot->addPostings();
-    log("Katalogindex: Trigramme gebildet in " + millisecondsSince(started) + " ms, " +
-        std::to_string(snapshot->memoryUsage() / 1024) + " KB");
+    if (loading)
+        log("Katalogindex: Trigramme gebildet in " + millisecondsSince(started) + " ms, " +
+            std::to_string(snapshot->memoryUsage() / 1024) + " KB");
 }
 
 std::string CatalogueIndex::databaseName() const {
@@ -445,6 +451,10 @@ void CatalogueIndex::poll() {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters now = reader.counters(transaction);
+    // Authors written: the saved picture's fingerprint of them is read
+    // before the refresh reads their order (so at worst it is older, and
+    // the next start reads the order anew).
+    if (now.authorWrites != last_.authorWrites) authors_ = reader.authorsFingerprint(transaction);
     transaction.commit();
 
     bool asked = false;
@@ -468,7 +478,6 @@ void CatalogueIndex::poll() {
     if (!now.shownWrites || now.shownWrites != last_.shownWrites)
         shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
     bool moved = pendingUntil_ > 0 || shownPendingUntil_ > 0;
-    if (authorsPending_) authors_.reset();  // the saved picture's fingerprint is stale
     if (pendingUntil_ > 0) {
         std::shared_ptr<const CatalogueSnapshot> old = snapshot();
         refresh(now, old);
@@ -545,7 +554,8 @@ void CatalogueIndex::refresh(const WriteCounters& before,
             reader.placeInOrder(transaction, column, placed, orders[c]);
         }
         transaction.commit();
-        publish(std::make_shared<const CatalogueSnapshot>(merged, orders));
+        publishThenIndex(std::make_shared<CatalogueSnapshot>(merged, orders,
+                                                             CatalogueSnapshot::Postings::Later));
         std::lock_guard guard(mutex_);
         ++refreshes_;
     } else {

@@ -95,9 +95,10 @@ class CatalogueIndex {
     void load();
     // Loads from the saved picture and the titles written since; false when
     // the picture does not belong to the database as it is now.
-    bool loadFromPicture(CataloguePicture& picture);
+    bool loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
+                         const CataloguePictureHead& head);
     // Publishes a picture made without postings, then builds them.
-    void publishThenIndex(std::shared_ptr<CatalogueSnapshot> snapshot, const std::string& line);
+    void publishThenIndex(std::shared_ptr<CatalogueSnapshot> snapshot);
     void savePicture(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
     void saveSnapshotPicture();
     std::string databaseName() const;
@@ -139,7 +140,10 @@ class CatalogueIndex {
     std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
     // The saved picture: read at the start, written after a load and, when
     // refreshes changed the index, now and then and at the end.
-    std::optional<CataloguePicture> picture_;
+    std::shared_ptr<CatalogueSnapshot> pictured_;  // the picture read, until it is used
+    std::optional<CataloguePictureHead> pictureHead_;
+    // The log line of a load, written when its picture is published.
+    std::function<std::string()> loadLine_;
     std::string database_;                     // name and creation time
     std::optional<std::uint64_t> authors_;     // fingerprint; none once authors changed
     bool pictureBehind_ = false;               // refreshes since the last save

@@ -341,6 +341,19 @@ WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
     return counters;
 }
 
+CatalogueReader::TitleCount CatalogueReader::titleCount(db::Transaction& transaction,
+                                                       std::int64_t since) {
+    TitleCount count;
+    forEachRow(attachment_, transaction,
+               "SELECT count(*), count(CASE WHEN b.RDB$RECORD_VERSION >= ? THEN 1 END)"
+               " FROM books b",
+               {since}, stopped_, [&](const ResultRow& row) {
+                   count.all = static_cast<std::size_t>(row.cell(0).number);
+                   count.writtenSince = static_cast<std::size_t>(row.cell(1).number);
+               });
+    return count;
+}
+
 std::string CatalogueReader::creationTime(db::Transaction& transaction) {
     std::string created;
     forEachRow(attachment_, transaction,

@@ -66,6 +66,14 @@ class CatalogueReader {
     void placeInOrder(db::Transaction& transaction, SortColumn column,
                       const std::vector<std::int32_t>& moved, std::vector<std::int32_t>& order);
     WriteCounters counters(db::Transaction& transaction);
+    // How many titles there are, and how many of them were written by
+    // transactions numbered from sinceTransaction on: one pass of the
+    // database, no title sent.
+    struct TitleCount {
+        std::size_t all = 0;
+        std::size_t writtenSince = 0;
+    };
+    TitleCount titleCount(db::Transaction& transaction, std::int64_t sinceTransaction);
     // When the database was created, as text: with the attach string, which
     // database a saved picture belongs to.
     std::string creationTime(db::Transaction& transaction);

@@ -105,6 +105,21 @@ TEST_F(IndexPicture, AStartAnswersFromThePictureAndShowsWhatChangedMeanwhile) {
     EXPECT_EQ(run.log().find("nicht verwendet"), std::string::npos) << run.log();
 }
 
+TEST_F(IndexPicture, AnUnchangedDatabaseIsAnsweredFromThePictureAloneAndADeletionIsSeen) {
+    savePicture();
+    {
+        IndexRun run(catalogue_, picture_);
+        expectMatchesDatabase(run, {"", "TITEL 014"});
+        EXPECT_NE(run.log().find("aus dem Bild, "), std::string::npos) << run.log();
+        EXPECT_NE(run.log().find("nichts geändert"), std::string::npos) << run.log();
+    }
+    // No title written since, one fewer.
+    catalogue_.executeAsOwner("DELETE FROM books WHERE ID = 14");
+    IndexRun run(catalogue_, picture_);
+    expectMatchesDatabase(run, {"", "TITEL 014"});
+    EXPECT_NE(run.log().find("Änderungen seitdem gelesen"), std::string::npos) << run.log();
+}
+
 // How a picture is spoilt, and what the log says of it.
 struct SpoiltPicture {
     const char* name;
