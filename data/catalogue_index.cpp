@@ -183,11 +183,12 @@ void CatalogueIndex::run() {
         std::string why;
         if (std::optional<CataloguePicture> picture =
                 readCataloguePicture(options_.pictureFile, why)) {
+            std::string read = millisecondsSince(started);
             pictured_ = std::make_shared<CatalogueSnapshot>(picture->records, picture->orders,
                                                             CatalogueSnapshot::Postings::Later);
             pictureHead_ = std::move(picture->head);
             log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) + " Titel, " +
-                millisecondsSince(started) + " ms");
+                millisecondsSince(started) + " ms (die Datei in " + read + " ms)");
         } else {
             log("Katalogindex: Bild nicht verwendet, " + why);
         }

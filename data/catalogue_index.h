@@ -144,9 +144,9 @@ class CatalogueIndex {
     std::optional<CataloguePictureHead> pictureHead_;
     // The log line of a load, written when its picture is published.
     std::function<std::string()> loadLine_;
-    std::string database_;                     // name and creation time
-    std::optional<std::uint64_t> authors_;     // fingerprint; none once authors changed
-    bool pictureBehind_ = false;               // refreshes since the last save
+    std::string database_;                  // name and creation time
+    std::optional<std::uint64_t> authors_;  // fingerprint, read before their order
+    bool pictureBehind_ = false;            // refreshes since the last save
     std::chrono::steady_clock::time_point pictureSaved_;
 
     std::atomic<std::uint64_t> changes_{0};

@@ -1,6 +1,7 @@
 #include "data/catalogue_picture_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,8 +48,7 @@ class Checksum {
         std::uint64_t tail[4] = {};
         std::memcpy(tail, block_, filled_);
         std::uint64_t result = total_ + filled_;
-        for (int lane = 0; lane < 4; ++lane)
-            result = mix(result ^ mix(lanes_[lane] ^ tail[lane]));
+        for (int lane = 0; lane < 4; ++lane) result = mix(result ^ mix(lanes_[lane] ^ tail[lane]));
         return result;
     }
 
@@ -257,6 +257,33 @@ class FileDescriptor {
     int fd_;
 };
 
+// Memory for the file's bytes in large pages where the system has them:
+// a picture of a million titles is over 100 MB, and taking it in pages of
+// 4 KB costs a fault each (about a second on a virtual machine).
+class ReadBuffer {
+  public:
+    explicit ReadBuffer(std::size_t size) : size_(size) {
+        if (size == 0) return;
+        void* memory =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return;
+        ::madvise(memory, size, MADV_HUGEPAGE);
+        data_ = static_cast<char*>(memory);
+    }
+    ~ReadBuffer() {
+        if (data_) ::munmap(data_, size_);
+    }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    char* data() { return size_ == 0 ? empty_ : data_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    std::size_t size_;
+    char* data_ = nullptr;
+    char empty_[1] = {};
+};
+
 }  // namespace
 
 void writeCataloguePicture(const std::filesystem::path& file, const CataloguePictureHead& head,
@@ -288,7 +315,8 @@ std::optional<CataloguePicture> readCataloguePicture(const std::filesystem::path
                                                      std::string& why) {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
-        why = errno == ENOENT ? "keins vorhanden" : std::string("nicht lesbar: ") + std::strerror(errno);
+        why = errno == ENOENT ? "keins vorhanden"
+                              : std::string("nicht lesbar: ") + std::strerror(errno);
         return std::nullopt;
     }
     struct stat status {};
@@ -296,7 +324,11 @@ std::optional<CataloguePicture> readCataloguePicture(const std::filesystem::path
         why = "keine Datei";
         return std::nullopt;
     }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    ReadBuffer bytes(static_cast<std::size_t>(status.st_size));
+    if (!bytes.data()) {
+        why = "zu groß";
+        return std::nullopt;
+    }
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);

@@ -342,7 +342,7 @@ WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
 }
 
 CatalogueReader::TitleCount CatalogueReader::titleCount(db::Transaction& transaction,
-                                                       std::int64_t since) {
+                                                        std::int64_t since) {
     TitleCount count;
     forEachRow(attachment_, transaction,
                "SELECT count(*), count(CASE WHEN b.RDB$RECORD_VERSION >= ? THEN 1 END)"
