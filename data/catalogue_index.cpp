@@ -376,6 +376,7 @@ bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
     watermark_ = head.watermark;
     last_ = before;
     pendingUntil_ = 0;
+    pictureSaved_ = std::chrono::steady_clock::now();  // the one on disk is recent
     if (unchanged) {
         ownTransactions_ = 1;
         loadLine_ = lineOf("nichts geändert");
