@@ -23,6 +23,16 @@ constexpr std::chrono::minutes kReadLimit{5};
 // Beyond this many moved titles one full order is cheaper than placing each
 // (about twenty look-ups a title on a million titles).
 constexpr std::size_t kMostPlacedTitles = 200;
+// How often at most the picture on disk is written anew while refreshes
+// change the index (and once more at the end): a start reads what changed
+// since, so an older picture costs a longer read, not a wrong answer.
+constexpr std::chrono::minutes kPictureInterval{10};
+
+std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+}
 
 }  // namespace
 
@@ -153,6 +163,7 @@ void CatalogueIndex::publish(std::shared_ptr<const CatalogueSnapshot> snapshot) 
     wake_.notify_all();
     ++changes_;
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (loadLine_) log(std::exchange(loadLine_, nullptr)());
 }
 
 std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
@@ -166,6 +177,22 @@ std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
 }
 
 void CatalogueIndex::run() {
+    // The picture needs no database: read while the first visitor comes.
+    if (!options_.pictureFile.empty()) {
+        auto started = std::chrono::steady_clock::now();
+        std::string why;
+        if (std::optional<CataloguePicture> picture =
+                readCataloguePicture(options_.pictureFile, why)) {
+            std::string read = millisecondsSince(started);
+            pictured_ = std::make_shared<CatalogueSnapshot>(picture->records, picture->orders,
+                                                            CatalogueSnapshot::Postings::Later);
+            pictureHead_ = std::move(picture->head);
+            log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) + " Titel, " +
+                millisecondsSince(started) + " ms (die Datei in " + read + " ms)");
+        } else {
+            log("Katalogindex: Bild nicht verwendet, " + why);
+        }
+    }
     if (!waitForFirstLoad()) return;
     bool loaded = false;
     while (!stopping()) {
@@ -178,6 +205,9 @@ void CatalogueIndex::run() {
                 watched([this] { load(); });
                 loaded = true;
             }
+            if (pictureBehind_ &&
+                std::chrono::steady_clock::now() - pictureSaved_ >= kPictureInterval)
+                saveSnapshotPicture();
             if (!waitFor(options_.pollInterval)) break;
             watched([this] { poll(); });
         } catch (const CatalogueReadStopped&) {
@@ -197,6 +227,7 @@ void CatalogueIndex::run() {
             if (!waitFor(kRetryInterval)) break;
         }
     }
+    if (pictureBehind_) saveSnapshotPicture();
     std::lock_guard guard(attachmentMutex_);
     try {
         attachment_.detach();
@@ -244,10 +275,17 @@ bool CatalogueIndex::comparesBytewise() {
 }
 
 void CatalogueIndex::load() {
+    if (compaction_.valid()) compaction_.get();  // of the picture before: dropped
+    nextRefresh_ = {};
+    if (pictured_) {
+        std::shared_ptr<CatalogueSnapshot> pictured = std::move(pictured_);
+        if (loadFromPicture(std::move(pictured), *pictureHead_)) return;
+    }
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters before = reader.counters(polling);
+    database_ = databaseName() + " " + reader.creationTime(polling);
     polling.commit();
 
     // One read of every title with its sort values; the orders are sorted
@@ -256,6 +294,7 @@ void CatalogueIndex::load() {
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
     orderKinds_ = reader.orderKinds(transaction);
+    authors_ = reader.authorsFingerprint(transaction);
     CatalogueReader::ValuesByColumn values;
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         if (orderKinds_[c]) values[c].emplace(*orderKinds_[c]);
@@ -278,8 +317,8 @@ void CatalogueIndex::load() {
     odd.get();
     auto sorted = std::chrono::steady_clock::now();
 
-    auto snapshot = std::make_shared<const CatalogueSnapshot>(records, orders);
-    auto now = std::chrono::steady_clock::now();
+    auto snapshot =
+        std::make_shared<CatalogueSnapshot>(records, orders, CatalogueSnapshot::Postings::Later);
     auto milliseconds = [](auto duration) {
         return std::to_string(
             std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
@@ -288,23 +327,138 @@ void CatalogueIndex::load() {
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         if (!orderKinds_[c]) fromDatabase += " " + sortExpression(static_cast<SortColumn>(c));
     if (!fromDatabase.empty()) log("Katalogindex: von der Datenbank sortiert:" + fromDatabase);
-    log("Katalogindex geladen: " + std::to_string(snapshot->size()) + " Titel, " +
-        std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + milliseconds(now - started) +
-        " ms (gelesen in " + milliseconds(read - started) + " ms, sortiert in " +
-        milliseconds(sorted - read) + " ms)");
-    if (compaction_.valid()) compaction_.get();  // of the picture before: dropped
-    nextRefresh_ = {};
-    publish(std::move(snapshot));
     last_ = before;
     ownTransactions_ = 2;
     watermark_ = before.oldestActive;
     pendingUntil_ = 0;
+    loadLine_ = [=, size = snapshot->size()] {
+        return "Katalogindex geladen: " + std::to_string(size) + " Titel, " +
+               millisecondsSince(started) + " ms (gelesen in " + milliseconds(read - started) +
+               " ms, sortiert in " + milliseconds(sorted - read) + " ms)";
+    };
+    publishThenIndex(snapshot);
+    savePicture(records, orders);
+}
+
+bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
+                                     const CataloguePictureHead& head) {
+    auto started = std::chrono::steady_clock::now();
+    CatalogueReader reader(attachment_, [this] { return stopping(); });
+    db::Transaction transaction =
+        attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    WriteCounters before = reader.counters(transaction);
+    database_ = databaseName() + " " + reader.creationTime(transaction);
+    orderKinds_ = reader.orderKinds(transaction);
+    std::string why;
+    if (head.database != database_)
+        why = "es stammt aus einer anderen Datenbank";
+    else if (head.columns != columnsKey())
+        why = "es ist anders sortiert";
+    else if (before.nextTransaction < head.nextTransaction)
+        why = "die Transaktionsnummern der Datenbank sind zurückgegangen";
+    if (!why.empty()) {
+        transaction.commit();
+        log("Katalogindex: Bild nicht verwendet, " + why);
+        return false;
+    }
+    // One pass of the database over the titles tells whether any was
+    // written since the picture's watermark, or deleted (fewer titles).
+    authors_ = reader.authorsFingerprint(transaction);
+    CatalogueReader::TitleCount titles = reader.titleCount(transaction, head.watermark);
+    transaction.commit();
+    bool authorsChanged = head.authors == 0 || head.authors != *authors_;
+    bool unchanged = titles.writtenSince == 0 && titles.all == saved->size() && !authorsChanged;
+
+    auto lineOf = [=, size = saved->size()](const char* what) {
+        return [=] {
+            return "Katalogindex geladen: " + std::to_string(size) + " Titel aus dem Bild, " +
+                   millisecondsSince(started) + " ms (" + what + ")";
+        };
+    };
+    watermark_ = head.watermark;
+    last_ = before;
+    pendingUntil_ = 0;
+    pictureSaved_ = std::chrono::steady_clock::now();  // the one on disk is recent
+    if (unchanged) {
+        ownTransactions_ = 1;
+        loadLine_ = lineOf("nichts geändert");
+        publishThenIndex(std::move(saved));
+        return true;
+    }
+    // What changed as a refresh reads it: the titles written from the
+    // watermark on, all ids (titles may have been deleted), the authors'
+    // order when they changed.
+    deletesPending_ = true;
+    authorsPending_ = authorsChanged;
+    loadLine_ = lineOf("Änderungen seitdem gelesen");
+    refresh(before, saved);
+    if (loadLine_) publishThenIndex(std::move(saved));  // nothing there to change after all
+    ownTransactions_ = 2;
+    pictureBehind_ = true;
+    return true;
+}
+
+void CatalogueIndex::publishThenIndex(std::shared_ptr<const CatalogueSnapshot> snapshot) {
+    bool loading = static_cast<bool>(loadLine_);
+    publish(snapshot);
+    auto started = std::chrono::steady_clock::now();
+    snapshot->addPostings();
+    if (loading)
+        log("Katalogindex: Trigramme gebildet in " + millisecondsSince(started) + " ms, " +
+            std::to_string(snapshot->memoryUsage() / 1024) + " KB");
+}
+
+std::string CatalogueIndex::databaseName() const {
+    return options_.database.hostName + ":" + options_.database.database;
+}
+
+std::string CatalogueIndex::columnsKey() const {
+    std::string key;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        key += sortExpression(static_cast<SortColumn>(c));
+        const auto& kind = orderKinds_[c];
+        key += !kind ? "=D;" : *kind == SortValues::Kind::Text ? "=T;" : "=N;";
+    }
+    return key;
+}
+
+void CatalogueIndex::savePicture(const std::vector<CatalogueRecord>& records,
+                                 const SortOrders& orders) {
+    if (options_.pictureFile.empty()) return;
+    auto started = std::chrono::steady_clock::now();
+    CataloguePictureHead head{.database = database_,
+                              .columns = columnsKey(),
+                              .nextTransaction = last_.nextTransaction,
+                              .watermark = watermark_,
+                              .authors = authors_.value_or(0)};
+    try {
+        writeCataloguePicture(options_.pictureFile, head, records, orders);
+        log("Katalogindex: Bild gespeichert, " + std::to_string(records.size()) + " Titel, " +
+            millisecondsSince(started) + " ms");
+    } catch (const std::exception& error) {
+        log(std::string("Katalogindex: Bild nicht gespeichert, ") + error.what());
+    }
+    pictureBehind_ = false;
+    pictureSaved_ = std::chrono::steady_clock::now();
+}
+
+void CatalogueIndex::saveSnapshotPicture() {
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    if (!current) return;
+    SortOrders orders;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c)
+        orders[c] = current->orderedIds(static_cast<SortColumn>(c));
+    savePicture(current->records(), orders);
 }
 
 void CatalogueIndex::poll() {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters now = reader.counters(transaction);
+    // Authors written: the saved picture's fingerprint of them is read
+    // before the refresh reads their order (so at worst it is older, and
+    // the next start reads the order anew).
+    if (now.authorWrites != last_.authorWrites) authors_ = reader.authorsFingerprint(transaction);
     transaction.commit();
 
     bool asked = false;
@@ -334,7 +488,9 @@ void CatalogueIndex::poll() {
     // second, the index refreshes at most a quarter of the time.
     auto started = std::chrono::steady_clock::now();
     if (pendingUntil_ > 0 && started >= nextRefresh_) {
-        refresh(now);
+        std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+        refresh(now, old);
+        if (snapshot() != old) pictureBehind_ = true;
         ++ownTransactions_;
         auto ended = std::chrono::steady_clock::now();
         nextRefresh_ = ended + 3 * (ended - started);
@@ -345,8 +501,8 @@ void CatalogueIndex::poll() {
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-void CatalogueIndex::refresh(const WriteCounters& before) {
-    std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+void CatalogueIndex::refresh(const WriteCounters& before,
+                             std::shared_ptr<const CatalogueSnapshot> old) {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
@@ -396,7 +552,7 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
             changedSinceCompaction_.insert(changedSinceCompaction_.end(), change.gone.begin(),
                                            change.gone.end());
         }
-        publish(std::move(next));
+        publishThenIndex(std::move(next));
         {
             std::lock_guard guard(mutex_);
             ++refreshes_;

@@ -361,4 +361,38 @@ WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
     return counters;
 }
 
+CatalogueReader::TitleCount CatalogueReader::titleCount(db::Transaction& transaction,
+                                                        std::int64_t since) {
+    TitleCount count;
+    forEachRow(attachment_, transaction,
+               "SELECT count(*), count(CASE WHEN b.RDB$RECORD_VERSION >= ? THEN 1 END)"
+               " FROM books b",
+               {since}, stopped_, [&](const ResultRow& row) {
+                   count.all = static_cast<std::size_t>(row.cell(0).number);
+                   count.writtenSince = static_cast<std::size_t>(row.cell(1).number);
+               });
+    return count;
+}
+
+std::string CatalogueReader::creationTime(db::Transaction& transaction) {
+    std::string created;
+    forEachRow(attachment_, transaction,
+               "SELECT CAST(MON$CREATION_DATE AS VARCHAR(32)) FROM MON$DATABASE", {}, stopped_,
+               [&](const ResultRow& row) { created = textOf(row.cell(0)).value_or(""); });
+    return created;
+}
+
+std::uint64_t CatalogueReader::authorsFingerprint(db::Transaction& transaction) {
+    // A sum over the rows, so that their order does not matter.
+    std::uint64_t sum = 0;
+    forEachRow(attachment_, transaction,
+               "SELECT a.ID, " + sortExpression(SortColumn::AuthorName) + " FROM Authors a", {},
+               stopped_, [&](const ResultRow& row) {
+                   std::uint64_t id = static_cast<std::uint64_t>(row.cell(0).number);
+                   std::uint64_t value = hashCell(row.cell(1));
+                   sum += ((id << 32) ^ value) * 0x9E3779B97F4A7C15ull + value;
+               });
+    return sum;
+}
+
 }  // namespace data

@@ -73,6 +73,20 @@ class CatalogueReader {
     std::function<bool(std::int32_t, std::int32_t)> sortsBefore(db::Transaction& transaction,
                                                                 SortColumn column);
     WriteCounters counters(db::Transaction& transaction);
+    // How many titles there are, and how many of them were written by
+    // transactions numbered from sinceTransaction on: one pass of the
+    // database, no title sent.
+    struct TitleCount {
+        std::size_t all = 0;
+        std::size_t writtenSince = 0;
+    };
+    TitleCount titleCount(db::Transaction& transaction, std::int64_t sinceTransaction);
+    // When the database was created, as text: with the attach string, which
+    // database a saved picture belongs to.
+    std::string creationTime(db::Transaction& transaction);
+    // A hash of every author's sort value: equal while no author's value
+    // changed, none added or deleted.
+    std::uint64_t authorsFingerprint(db::Transaction& transaction);
 
   private:
     std::vector<CatalogueRecord> readRecords(db::Transaction& transaction, const std::string& where,

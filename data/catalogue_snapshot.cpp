@@ -33,10 +33,10 @@ std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows,
 CatalogueSnapshot::CatalogueSnapshot() : lists_(kCachedLists), matches_(kCachedMatches) {}
 
 CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
-                                     const SortOrders& orders)
+                                     const SortOrders& orders, Postings postings)
     : CatalogueSnapshot() {
     // The table builds its postings on a second core; the orders wait.
-    base_ = std::make_shared<const TitleTable>(records);
+    base_ = std::make_shared<const TitleTable>(records, postings == Postings::Now);
     for (std::size_t c = 0; c < kSortColumnCount; ++c) rebuildOrder(c, orders[c]);
 }
 
@@ -92,6 +92,14 @@ void CatalogueSnapshot::rebuildOrder(std::size_t c, const std::vector<std::int32
     orders_[c] = std::move(order);
     extraPlaces_[c] = std::move(places);
     keyExtras(c);
+}
+
+void CatalogueSnapshot::addPostings() const {
+    base_->addPostings();
+}
+
+bool CatalogueSnapshot::hasPostings() const {
+    return base_->hasPostings();
 }
 
 std::size_t CatalogueSnapshot::baseSize() const {

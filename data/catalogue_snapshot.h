@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,9 +71,19 @@ struct CatalogueChange {
 // changes made meanwhile onto it (carriedOnto()).
 class CatalogueSnapshot {
   public:
+    // Whether the constructor builds the trigram postings (seconds of a
+    // core on a million titles) or leaves them to addPostings().
+    enum class Postings { Now, Later };
     // records in ascending id order; orders as the database sorted them,
     // each holding exactly the records' ids.
-    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
+    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders,
+                      Postings postings = Postings::Now);
+    // Builds the postings of a base made with Postings::Later, while
+    // searches may already use it (and the pictures that share its base):
+    // until they are in place a search passes over all titles, with the
+    // same answer.
+    void addPostings() const;
+    bool hasPostings() const;
 
     std::size_t size() const;
     // Bytes held, the shared base included.

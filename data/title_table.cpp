@@ -39,7 +39,7 @@ bool matchesCode(std::string_view code, const std::optional<std::string>& isbn,
     return (isbn && equalsPadded(*isbn, code)) || (barcode && equalsPadded(*barcode, code));
 }
 
-TitleTable::TitleTable(const std::vector<CatalogueRecord>& records) {
+TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool postings) {
     const std::size_t n = records.size();
     ids_.reserve(n);
     titleStart_.reserve(n + 1);
@@ -66,13 +66,19 @@ TitleTable::TitleTable(const std::vector<CatalogueRecord>& records) {
     }
     titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
     // The postings take the longest: built on a second core meanwhile.
-    auto trigrams = std::async(std::launch::async, [this, n] {
-        return TrigramPostings(n, [this](std::size_t row) { return title(row); });
-    });
+    std::future<void> trigrams;
+    if (postings) trigrams = std::async(std::launch::async, [this] { addPostings(); });
     codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     std::sort(codeIndex_.begin(), codeIndex_.end());
     codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
-    titleTrigrams_ = trigrams.get();
+    if (trigrams.valid()) trigrams.get();
+}
+
+void TitleTable::addPostings() const {
+    std::call_once(postingsMade_, [this] {
+        titleTrigrams_ = TrigramPostings(ids_.size(), [this](std::size_t row) { return title(row); });
+        postingsReady_.store(true, std::memory_order_release);
+    });
 }
 
 std::size_t TitleTable::memoryUsage() const {
@@ -80,7 +86,8 @@ std::size_t TitleTable::memoryUsage() const {
            titleStart_.capacity() * sizeof(std::uint32_t) + titleNull_.capacity() / 8 +
            codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
            codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
-           sortHashes_.capacity() * sizeof(sortHashes_[0]) + titleTrigrams_.memoryUsage();
+           sortHashes_.capacity() * sizeof(sortHashes_[0]) +
+           (hasPostings() ? titleTrigrams_.memoryUsage() : 0);
 }
 
 std::int32_t TitleTable::rowOf(std::int32_t id) const {
@@ -140,8 +147,11 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
                                      ? std::numeric_limits<std::size_t>::max()
                                      : std::max<std::size_t>(ids_.size() / 8, 4096);
     std::vector<std::uint64_t> sure;  // rows that surely match
-    if (std::optional<std::vector<std::int32_t>> candidates = titleTrigrams_.candidates(
-            pattern.pieces(), mostCandidates, pattern.isInfix() ? &sure : nullptr)) {
+    std::optional<std::vector<std::int32_t>> candidates;
+    if (hasPostings())
+        candidates = titleTrigrams_.candidates(pattern.pieces(), mostCandidates,
+                                               pattern.isInfix() ? &sure : nullptr);
+    if (candidates) {
         // A NULL title holds no trigram, so none is a candidate.
         for (std::int32_t row : *candidates) {
             auto r = static_cast<std::size_t>(row);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +24,12 @@ class LikePattern;
 // shared by the pictures that follow it (see CatalogueSnapshot).
 class TitleTable {
   public:
-    explicit TitleTable(const std::vector<CatalogueRecord>& records);
+    // With postings false, the trigram postings are left to addPostings().
+    explicit TitleTable(const std::vector<CatalogueRecord>& records, bool postings = true);
+    // Builds the postings once, while searches may already read the table:
+    // until they are in place a search passes over all titles.
+    void addPostings() const;
+    bool hasPostings() const { return postingsReady_.load(std::memory_order_acquire); }
 
     std::size_t size() const { return ids_.size(); }
     std::size_t memoryUsage() const;
@@ -55,7 +62,10 @@ class TitleTable {
     std::string titles_;
     std::vector<std::uint32_t> titleStart_;
     std::vector<bool> titleNull_;
-    TrigramPostings titleTrigrams_;
+    // Set once by addPostings(); read only once postingsReady_ is set.
+    mutable TrigramPostings titleTrigrams_;
+    mutable std::atomic<bool> postingsReady_{false};
+    mutable std::once_flag postingsMade_;
     // ISBN and barcode of each row, one after the other in codes_.
     std::string codes_;
     std::vector<std::uint32_t> codeStart_;  // 2 * row: ISBN, 2 * row + 1: barcode
