@@ -17,6 +17,11 @@
 // leaves them out.
 //
 // --terms-out writes the varied terms, one a line, for the load client.
+//
+// Then the search over every field (terms of 1 and of 2 words of one
+// title's fields, each searched once), the suggestions for the starts of
+// titles, author names and their words, and the corrections of words of
+// the titles with a letter left out.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +37,7 @@
 
 #include "common/upper_case.h"
 #include "data/catalogue_index.h"
+#include "data/fold_text.h"
 #include "data/like_pattern.h"
 #include "db/attachment.h"
 #include "db/transaction.h"
@@ -161,6 +167,91 @@ void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
     printFigure("refresh after " + std::to_string(count) + " titles changed (cpu)", cpus, count);
 }
 
+// The words of a title's searched fields, as written.
+std::vector<std::string> fieldWords(const data::CatalogueRecord& record) {
+    std::vector<std::string> words;
+    for (const auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
+                              &record.subject, &record.authorName}) {
+        if (!*field) continue;
+        data::forEachWord(**field, [&](auto, auto original) { words.emplace_back(original); });
+    }
+    return words;
+}
+
+// The first characters of the text, whole ones.
+std::string firstCharacters(std::string_view text, std::size_t bytes) {
+    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) ++bytes;
+    return std::string(text.substr(0, std::min(bytes, text.size())));
+}
+
+struct WordTerms {
+    std::vector<std::string> oneWord, twoWords, typed, misspelt;
+};
+
+// Different terms from titles picked at random: one word of a field, two
+// words of its fields in either order, the start of a title, an author
+// name or a word (3 to 8 bytes), and a word of 6 or more letters with one
+// of its inner letters left out.
+WordTerms wordTermsFromTitles(const std::vector<data::CatalogueRecord>& records,
+                              std::size_t count) {
+    std::mt19937 random(7);
+    std::set<std::string> seen;
+    WordTerms terms;
+    for (std::size_t tries = 0; tries < 50 * count; ++tries) {
+        const data::CatalogueRecord& record = records[random() % records.size()];
+        std::vector<std::string> words = fieldWords(record);
+        if (words.empty()) continue;
+        const std::string& one = words[random() % words.size()];
+        const std::string& two = words[random() % words.size()];
+        if (terms.oneWord.size() < count && seen.insert("1" + one).second)
+            terms.oneWord.push_back(one);
+        if (terms.twoWords.size() < count && one != two &&
+            seen.insert("2" + two + " " + one).second)
+            terms.twoWords.push_back(two + " " + one);
+        const std::optional<std::string>& shown =
+            random() % 2 && record.authorName ? record.authorName : record.title;
+        std::string typed =
+            firstCharacters(random() % 3 ? shown.value_or(one) : one, 3 + random() % 6);
+        if (terms.typed.size() < count && seen.insert("t" + typed).second)
+            terms.typed.push_back(typed);
+        if (one.size() >= 6 && one.find_first_of("0123456789") == std::string::npos) {
+            std::string misspelt = one;
+            std::size_t at = 1 + random() % (one.size() - 2);
+            if ((static_cast<unsigned char>(misspelt[at]) & 0xC0) != 0x80) {
+                misspelt.erase(at, 1);
+                if (terms.misspelt.size() < count && seen.insert("m" + misspelt).second)
+                    terms.misspelt.push_back(misspelt);
+            }
+        }
+    }
+    return terms;
+}
+
+void wordSearches(const data::CatalogueSnapshot& snapshot, std::size_t count) {
+    WordTerms terms = wordTermsFromTitles(snapshot.records(), count);
+    auto timed = [&](const std::string& name, const std::vector<std::string>& list, auto run) {
+        if (list.empty()) return;
+        std::vector<double> times;
+        std::size_t rows = 0;
+        for (const std::string& term : list) {
+            auto start = Clock::now();
+            rows += run(term);
+            times.push_back(millisecondsSince(start));
+        }
+        printFigure(name + " (" + std::to_string(list.size()) + " different)", times,
+                    rows / list.size());
+    };
+    auto everyField = [&](const std::string& term) {
+        return snapshot.findEveryField(term, data::SortColumn::Title, false)->size();
+    };
+    timed("every-field search, 1 word", terms.oneWord, everyField);
+    timed("every-field search, 2 words", terms.twoWords, everyField);
+    timed("suggestions", terms.typed,
+          [&](const std::string& typed) { return snapshot.suggestions(typed, 8).size(); });
+    timed("corrections of a misspelt word", terms.misspelt,
+          [&](const std::string& term) { return snapshot.corrections(term, 3).size(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,7 +273,8 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--refreshes")) refreshRounds = std::stoi(argv[i + 1]);
     }
     if (catalogue.empty()) {
-        std::fprintf(stderr, "usage: catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]\n");
+        std::fprintf(stderr,
+                     "usage: catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]\n");
         return 2;
     }
     if (terms.empty()) terms = {"geschichte", "Graz – Band 5", "", "zzzzzz"};
@@ -195,9 +287,23 @@ int main(int argc, char** argv) {
     index.start();
     while (!index.snapshot()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto snapshot = index.snapshot();
-    std::printf("{\"figure\":\"load\",\"titles\":%zu,\"ms\":%.0f,\"bytes\":%zu,\"bytes_per_title\":%.1f}\n",
-                snapshot->size(), millisecondsSince(started), snapshot->memoryUsage(),
-                static_cast<double>(snapshot->memoryUsage()) / static_cast<double>(snapshot->size()));
+    std::printf(
+        "{\"figure\":\"load\",\"titles\":%zu,\"ms\":%.0f,\"bytes\":%zu,\"bytes_per_title\":%.1f}\n",
+        snapshot->size(), millisecondsSince(started), snapshot->memoryUsage(),
+        static_cast<double>(snapshot->memoryUsage()) / static_cast<double>(snapshot->size()));
+
+    // Published before its postings and word index: searches pass over the
+    // titles until they are built.
+    while (!snapshot->hasPostings() || !snapshot->hasWordIndex())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("{\"figure\":\"load, postings and word index built\",\"titles\":%zu,\"ms\":%.0f,"
+                "\"bytes\":%zu}\n",
+                snapshot->size(), millisecondsSince(started), snapshot->memoryUsage());
+    std::printf(
+        "{\"figure\":\"word index\",\"titles\":%zu,\"bytes\":%zu,\"bytes_per_title\":%.1f}\n",
+        snapshot->size(), snapshot->wordIndexMemoryUsage(),
+        static_cast<double>(snapshot->wordIndexMemoryUsage()) /
+            static_cast<double>(snapshot->size()));
 
     std::vector<std::string> variedTerms = termsFromTitles(*snapshot, varied);
     if (!termsOut.empty()) {
@@ -210,6 +316,8 @@ int main(int argc, char** argv) {
         for (const std::string& term : variedTerms) open.push_back(withOpenCharacter(term));
         variedSearches(*snapshot, open, "search of varied terms with '_'");
     }
+
+    wordSearches(*snapshot, varied);
 
     for (const std::string& term : terms) {
         data::LikePattern pattern("%" + common::upperCase(term) + "%");
@@ -247,8 +355,8 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    for (data::SortColumn column : {data::SortColumn::Title, data::SortColumn::AuthorName,
-                                    data::SortColumn::DateOut}) {
+    for (data::SortColumn column :
+         {data::SortColumn::Title, data::SortColumn::AuthorName, data::SortColumn::DateOut}) {
         std::vector<double> times;
         std::size_t rows = 0;
         for (int round = 0; round < rounds; ++round) {
@@ -257,8 +365,9 @@ int main(int argc, char** argv) {
             rows = snapshot->find(fresh, nullptr, column, true)->size();
             times.push_back(millisecondsSince(start));
         }
-        printFigure("sort all by column " + std::to_string(static_cast<int>(column)) + " descending",
-                    times, rows);
+        printFigure(
+            "sort all by column " + std::to_string(static_cast<int>(column)) + " descending", times,
+            rows);
     }
     if (refreshRounds > 0) {
         // Polls as seldom as the index does; each refresh is asked for.

@@ -402,9 +402,10 @@ void CatalogueIndex::publishThenIndex(std::shared_ptr<const CatalogueSnapshot> s
     bool loading = static_cast<bool>(loadLine_);
     publish(snapshot);
     auto started = std::chrono::steady_clock::now();
-    snapshot->addPostings();
+    snapshot->addIndexes();
     if (loading)
-        log("Katalogindex: Trigramme gebildet in " + millisecondsSince(started) + " ms, " +
+        log("Katalogindex: Trigramme und Wörter gebildet in " + millisecondsSince(started) +
+            " ms, " +
             std::to_string(snapshot->memoryUsage() / 1024) + " KB");
 }
 
@@ -521,6 +522,23 @@ void CatalogueIndex::refresh(const WriteCounters& before,
     }
 
     bool anything = !change.written.empty() || !change.gone.empty() || authorsPending_;
+    if (authorsPending_) {
+        // Authors renamed leave their titles as they were: those whose
+        // author's name changed are written anew with the name.
+        std::vector<CatalogueRecord> renamed = old->renamedAuthors(reader.authorNames(transaction));
+        std::vector<CatalogueRecord> written;
+        written.reserve(change.written.size() + renamed.size());
+        auto byId = [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.id < b.id; };
+        std::erase_if(renamed, [&](const CatalogueRecord& record) {
+            return std::binary_search(change.written.begin(), change.written.end(), record, byId) ||
+                   std::binary_search(change.gone.begin(), change.gone.end(), record.id);
+        });
+        std::merge(std::make_move_iterator(change.written.begin()),
+                   std::make_move_iterator(change.written.end()),
+                   std::make_move_iterator(renamed.begin()), std::make_move_iterator(renamed.end()),
+                   std::back_inserter(written), byId);
+        change.written = std::move(written);
+    }
     if (anything) {
         // A title moves in an order when it is new or its value there
         // changed; where many moved, one read of the order costs less.

@@ -18,7 +18,7 @@ namespace {
 // writeFields(), numbers in this machine's byte order, then a checksum of
 // everything before it. A new field means a new version.
 constexpr std::string_view kMagic = "TAMRIX-CATALOGUE-PICTURE";
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = 2;
 constexpr std::size_t kChecksumSize = sizeof(std::uint64_t);
 
 // A checksum of the bytes in four lanes of eight bytes, fast enough for a
@@ -180,6 +180,11 @@ void writeRecord(PictureWriter& out, const CatalogueRecord& record) {
     out.optionalText(record.isbn);
     out.optionalText(record.barcode);
     for (std::uint32_t hash : record.sortHashes) out.number(hash);
+    for (const auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
+                              &record.subject, &record.authorName})
+        out.optionalText(*field);
+    out.number(static_cast<std::uint8_t>(record.authorId ? 1 : 0));
+    out.number(record.authorId.value_or(0));
 }
 
 CatalogueRecord readRecord(PictureReader& in) {
@@ -189,6 +194,12 @@ CatalogueRecord readRecord(PictureReader& in) {
     record.isbn = in.optionalText();
     record.barcode = in.optionalText();
     for (std::uint32_t& hash : record.sortHashes) hash = in.number<std::uint32_t>();
+    for (auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
+                        &record.subject, &record.authorName})
+        *field = in.optionalText();
+    bool hasAuthor = in.number<std::uint8_t>() != 0;
+    auto authorId = in.number<std::int32_t>();
+    if (hasAuthor) record.authorId = authorId;
     return record;
 }
 

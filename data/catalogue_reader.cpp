@@ -250,6 +250,9 @@ std::vector<CatalogueRecord> CatalogueReader::readRecords(db::Transaction& trans
         sql += ", " + (authors && column == SortColumn::AuthorName ? std::string("b.AUTHORID")
                                                                    : sortExpression(column));
     }
+    // The fields the search over every field reads.
+    constexpr std::size_t kFields = 4 + kSortColumnCount;
+    sql += ", b.Title, b.SUBTITLE, b.SUBTITLE2, b.KEYWORDS, b.SUBJECT, b.AUTHORID";
     sql += authors ? " FROM books b" : kFromBooksAndAuthors;
     sql += where;
     constexpr auto kAuthor = static_cast<std::size_t>(SortColumn::AuthorName);
@@ -265,7 +268,15 @@ std::vector<CatalogueRecord> CatalogueReader::readRecords(db::Transaction& trans
             if (authors && c == kAuthor) cell = authors->of(cell);
             record.sortHashes[c] = hashCell(cell);
             if (values && (*values)[c]) addValue(*(*values)[c], record.id, cell);
+            if (c == kAuthor) record.authorName = textOf(cell);
         }
+        record.title = textOf(row.cell(kFields));
+        record.subtitle = textOf(row.cell(kFields + 1));
+        record.subtitle2 = textOf(row.cell(kFields + 2));
+        record.keywords = textOf(row.cell(kFields + 3));
+        record.subject = textOf(row.cell(kFields + 4));
+        if (auto author = numberOf(row.cell(kFields + 5)))
+            record.authorId = static_cast<std::int32_t>(*author);
         records.push_back(std::move(record));
     });
     std::sort(records.begin(), records.end(),
@@ -339,6 +350,18 @@ std::function<bool(std::int32_t, std::int32_t)> CatalogueReader::sortsBefore(
             cursor.close();
         }
         return compared < 0 || (compared == 0 && a < b);
+    };
+}
+
+CatalogueReader::AuthorNames CatalogueReader::authorNames(db::Transaction& transaction) {
+    auto authors = std::make_shared<AuthorValues>(attachment_, transaction, stopped_);
+    return [authors](std::optional<std::int32_t> authorId) -> std::optional<std::string_view> {
+        db::RowStore::Cell id;
+        id.isNull = !authorId;
+        id.number = authorId.value_or(0);
+        const db::RowStore::Cell& name = authors->of(id);
+        if (name.isNull) return std::nullopt;
+        return std::string_view(name.bytes);
     };
 }
 

@@ -72,6 +72,12 @@ class CatalogueReader {
     // own. Valid while the transaction is.
     std::function<bool(std::int32_t, std::int32_t)> sortsBefore(db::Transaction& transaction,
                                                                 SortColumn column);
+    // The name of a title's author (by its author id; none: no author) as
+    // the records give it, for telling the titles whose author was renamed.
+    // Valid while the reader is.
+    using AuthorNames =
+        std::function<std::optional<std::string_view>(std::optional<std::int32_t> authorId)>;
+    AuthorNames authorNames(db::Transaction& transaction);
     WriteCounters counters(db::Transaction& transaction);
     // How many titles there are, and how many of them were written by
     // transactions numbered from sinceTransaction on: one pass of the

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "data/like_pattern.h"
+#include "data/word_index.h"
 
 namespace data {
 
@@ -94,8 +95,12 @@ void CatalogueSnapshot::rebuildOrder(std::size_t c, const std::vector<std::int32
     keyExtras(c);
 }
 
-void CatalogueSnapshot::addPostings() const {
-    base_->addPostings();
+void CatalogueSnapshot::addIndexes() const {
+    base_->addIndexes();
+}
+
+bool CatalogueSnapshot::hasWordIndex() const {
+    return base_->words() != nullptr;
 }
 
 bool CatalogueSnapshot::hasPostings() const {
@@ -120,6 +125,7 @@ std::size_t CatalogueSnapshot::memoryUsage() const {
     }
     for (const CatalogueRecord& extra : extras_)
         bytes += sizeof extra + (extra.upperTitle ? extra.upperTitle->capacity() : 0);
+    if (extraWords_) bytes += extraWords_->memoryUsage();
     return bytes;
 }
 
@@ -193,6 +199,37 @@ std::vector<CatalogueRecord> CatalogueSnapshot::records() const {
     }
     records.insert(records.end(), extra, extras_.end());
     return records;
+}
+
+std::vector<CatalogueRecord> CatalogueSnapshot::renamedAuthors(
+    const std::function<std::optional<std::string_view>(std::optional<std::int32_t>)>& nameOf)
+    const {
+    std::vector<CatalogueRecord> renamed;
+    auto note = [&](CatalogueRecord record, std::optional<std::string_view> name) {
+        record.authorName = name ? std::optional<std::string>(*name) : std::nullopt;
+        renamed.push_back(std::move(record));
+    };
+    std::shared_ptr<const std::vector<CatalogueRecord>> pending = base_->pendingRecords();
+    for (std::size_t row = 0; row < baseSize(); ++row) {
+        if (hidden(row)) continue;
+        std::optional<std::int32_t> authorId;
+        std::optional<std::string_view> name;
+        if (pending) {
+            authorId = (*pending)[row].authorId;
+            name = (*pending)[row].authorName;
+        } else {
+            std::tie(authorId, name) = base_->words()->author(row);
+        }
+        std::optional<std::string_view> now = nameOf(authorId);
+        if (now != name) note(base_->record(row), now);
+    }
+    for (const CatalogueRecord& extra : extras_)
+        if (std::optional<std::string_view> now = nameOf(extra.authorId);
+            now != std::optional<std::string_view>(extra.authorName))
+            note(extra, now);
+    std::sort(renamed.begin(), renamed.end(),
+              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.id < b.id; });
+    return renamed;
 }
 
 const std::vector<std::int32_t>& CatalogueSnapshot::ids() const {
@@ -341,6 +378,11 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::changed(
                 next->placeMoved(c, places, static_cast<std::int32_t>(extra), change);
         next->extraPlaces_[c] = std::move(places);
         next->keyExtras(c);
+    }
+    // The overlay's words: a small index of its own, built anew each time.
+    if (!next->extras_.empty()) {
+        next->extraWords_ = std::make_shared<const WordIndex>(next->extras_);
+        for (const CatalogueRecord& extra : next->extras_) next->extraIds_.push_back(extra.id);
     }
     return next;
 }

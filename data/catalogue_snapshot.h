@@ -21,16 +21,27 @@
 namespace data {
 
 class LikePattern;
+class WordIndex;
 
 // What the catalogue index keeps of one title: its id, its title upper-cased
 // by the database (none for a NULL title), ISBN and barcode, and a hash of
-// each sort value, by which a refresh sees which orders a change moved.
+// each sort value, by which a refresh sees which orders a change moved; and
+// the fields the search over every field reads, as the catalogue writes
+// them, with the author's name as the result list shows it ("Last, First";
+// ", " without an author or names).
 struct CatalogueRecord {
     std::int32_t id = 0;
     std::optional<std::string> upperTitle;
     std::optional<std::string> isbn;
     std::optional<std::string> barcode;
     std::array<std::uint32_t, kSortColumnCount> sortHashes{};
+    std::optional<std::string> title;
+    std::optional<std::string> subtitle;
+    std::optional<std::string> subtitle2;
+    std::optional<std::string> keywords;
+    std::optional<std::string> subject;
+    std::optional<std::int32_t> authorId;
+    std::optional<std::string> authorName;
 };
 
 // The ids of all titles in the database's ascending order of one sort
@@ -71,23 +82,27 @@ struct CatalogueChange {
 // changes made meanwhile onto it (carriedOnto()).
 class CatalogueSnapshot {
   public:
-    // Whether the constructor builds the trigram postings (seconds of a
-    // core on a million titles) or leaves them to addPostings().
+    // Whether the constructor builds the trigram postings and the word
+    // index (seconds of a core on a million titles) or leaves them to
+    // addIndexes().
     enum class Postings { Now, Later };
     // records in ascending id order; orders as the database sorted them,
     // each holding exactly the records' ids.
     CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders,
                       Postings postings = Postings::Now);
-    // Builds the postings of a base made with Postings::Later, while
-    // searches may already use it (and the pictures that share its base):
-    // until they are in place a search passes over all titles, with the
-    // same answer.
-    void addPostings() const;
+    // Builds the postings and the word index of a base made with
+    // Postings::Later, while searches may already use it (and the pictures
+    // that share its base): until they are in place a title search passes
+    // over all titles and a search over every field over all records, with
+    // the same answers; suggestions and corrections are none meanwhile.
+    void addIndexes() const;
     bool hasPostings() const;
+    bool hasWordIndex() const;
 
     std::size_t size() const;
-    // Bytes held, the shared base included.
+    // Bytes held, the shared base included, and of those by the word index.
     std::size_t memoryUsage() const;
+    std::size_t wordIndexMemoryUsage() const;
     // Titles kept beside the base (written or hidden since it was built).
     std::size_t overlaySize() const { return extras_.size() + hiddenCount_; }
 
@@ -133,6 +148,11 @@ class CatalogueSnapshot {
     bool contains(std::int32_t id) const;
     // The sort hashes of a title; none when it is not in the picture.
     std::optional<std::array<std::uint32_t, kSortColumnCount>> sortHashes(std::int32_t id) const;
+    // The titles (ascending id) whose author's name is not the one
+    // nameOf gives for their author id any more, with that name.
+    std::vector<CatalogueRecord> renamedAuthors(
+        const std::function<std::optional<std::string_view>(std::optional<std::int32_t>)>& nameOf)
+        const;
     // All ids, ascending (made on first use where the overlay holds some).
     const std::vector<std::int32_t>& ids() const;
 
@@ -169,6 +189,11 @@ class CatalogueSnapshot {
     void keyExtras(std::size_t column);
     std::vector<std::int32_t> titleMatches(const LikePattern& pattern) const;
     std::vector<std::int32_t> codeMatches(std::string_view code) const;
+    std::vector<std::int32_t> everyFieldMatches(std::string_view term) const;
+    bool baseStillShows(const WordIndex& words, const Suggestion& suggestion) const;
+    // The rows (base rows shown, then the overlay's) in which each folded
+    // word begins a word of some field.
+    std::vector<std::int32_t> rowsWithAllWords(const std::vector<std::string>& foldedWords) const;
     std::vector<std::int32_t> ordered(std::vector<std::int32_t> rows, SortColumn column,
                                       bool descending) const;
     std::vector<std::int32_t> orderedBase(std::vector<std::int32_t> rows, std::size_t c) const;
@@ -184,6 +209,10 @@ class CatalogueSnapshot {
     std::vector<CatalogueRecord> extras_;
     std::array<std::vector<ExtraPlace>, kSortColumnCount> extraPlaces_;
     std::array<std::vector<std::uint64_t>, kSortColumnCount> extraKeys_;  // by extra
+    // The words of the overlay's titles (rows: their places in extras_;
+    // none without any) and their ids.
+    std::shared_ptr<const WordIndex> extraWords_;
+    std::vector<std::int32_t> extraIds_;
 
     mutable std::once_flag idsMade_;
     mutable std::vector<std::int32_t> ids_;  // with an overlay: all ids

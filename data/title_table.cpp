@@ -7,6 +7,7 @@
 
 #include "data/catalogue_snapshot.h"
 #include "data/like_pattern.h"
+#include "data/word_index.h"
 
 namespace data {
 
@@ -39,7 +40,7 @@ bool matchesCode(std::string_view code, const std::optional<std::string>& isbn,
     return (isbn && equalsPadded(*isbn, code)) || (barcode && equalsPadded(*barcode, code));
 }
 
-TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool postings) {
+TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool indexes) {
     const std::size_t n = records.size();
     ids_.reserve(n);
     titleStart_.reserve(n + 1);
@@ -66,19 +67,47 @@ TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool posting
     }
     titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
     // The postings take the longest: built on a second core meanwhile.
+    // The postings and the words take the longest: built on a second core
+    // meanwhile.
     std::future<void> trigrams;
-    if (postings) trigrams = std::async(std::launch::async, [this] { addPostings(); });
+    if (indexes) trigrams = std::async(std::launch::async, [this] { addPostings(); });
     codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     std::sort(codeIndex_.begin(), codeIndex_.end());
     codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
+    if (indexes) {
+        words_ = std::make_unique<const WordIndex>(records);
+        wordsReady_.store(true, std::memory_order_release);
+        std::call_once(indexesMade_, [] {});
+    } else {
+        pending_ = std::make_shared<const std::vector<CatalogueRecord>>(records);
+    }
     if (trigrams.valid()) trigrams.get();
 }
 
+TitleTable::~TitleTable() = default;
+
 void TitleTable::addPostings() const {
-    std::call_once(postingsMade_, [this] {
-        titleTrigrams_ = TrigramPostings(ids_.size(), [this](std::size_t row) { return title(row); });
-        postingsReady_.store(true, std::memory_order_release);
+    titleTrigrams_ = TrigramPostings(ids_.size(), [this](std::size_t row) { return title(row); });
+    postingsReady_.store(true, std::memory_order_release);
+}
+
+void TitleTable::addIndexes() const {
+    std::call_once(indexesMade_, [this] {
+        auto trigrams = std::async(std::launch::async, [this] { addPostings(); });
+        std::shared_ptr<const std::vector<CatalogueRecord>> records = pendingRecords();
+        words_ = std::make_unique<const WordIndex>(*records);
+        wordsReady_.store(true, std::memory_order_release);
+        {
+            std::lock_guard guard(pendingMutex_);
+            pending_.reset();
+        }
+        trigrams.get();
     });
+}
+
+std::shared_ptr<const std::vector<CatalogueRecord>> TitleTable::pendingRecords() const {
+    std::lock_guard guard(pendingMutex_);
+    return pending_;
 }
 
 std::size_t TitleTable::memoryUsage() const {
@@ -87,7 +116,8 @@ std::size_t TitleTable::memoryUsage() const {
            codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
            codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
            sortHashes_.capacity() * sizeof(sortHashes_[0]) +
-           (hasPostings() ? titleTrigrams_.memoryUsage() : 0);
+           (hasPostings() ? titleTrigrams_.memoryUsage() : 0) +
+           (words() ? words()->memoryUsage() : 0);
 }
 
 std::int32_t TitleTable::rowOf(std::int32_t id) const {
@@ -118,6 +148,13 @@ CatalogueRecord TitleTable::record(std::size_t row) const {
     if (!codeNull_[2 * row]) record.isbn = std::string(isbn(row));
     if (!codeNull_[2 * row + 1]) record.barcode = std::string(barcode(row));
     record.sortHashes = sortHashes_[row];
+    // The other fields: from the word index, or the records it is built
+    // from until it is there (taken first: they go only once it is there).
+    std::shared_ptr<const std::vector<CatalogueRecord>> pending = pendingRecords();
+    if (pending)
+        copySearchedFields((*pending)[row], record);
+    else
+        words()->fillRecord(row, record);
     return record;
 }
 

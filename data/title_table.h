@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace data {
 
 struct CatalogueRecord;
 class LikePattern;
+class WordIndex;
 
 // The titles of one catalogue picture as they were when it was built, rows
 // in ascending id order: the upper-cased titles packed into one buffer with
@@ -24,12 +26,23 @@ class LikePattern;
 // shared by the pictures that follow it (see CatalogueSnapshot).
 class TitleTable {
   public:
-    // With postings false, the trigram postings are left to addPostings().
-    explicit TitleTable(const std::vector<CatalogueRecord>& records, bool postings = true);
-    // Builds the postings once, while searches may already read the table:
-    // until they are in place a search passes over all titles.
-    void addPostings() const;
+    // With indexes false, the trigram postings and the word index are left
+    // to addIndexes() (the table keeps the records until then).
+    explicit TitleTable(const std::vector<CatalogueRecord>& records, bool indexes = true);
+    ~TitleTable();
+    // Builds the postings and the word index once, on two cores, while
+    // searches may already read the table: until the postings are in place
+    // a title search passes over all titles, until the word index is, a
+    // search over every field passes over the records.
+    void addIndexes() const;
     bool hasPostings() const { return postingsReady_.load(std::memory_order_acquire); }
+    // The word index of the rows; none until it is built.
+    const WordIndex* words() const {
+        return wordsReady_.load(std::memory_order_acquire) ? words_.get() : nullptr;
+    }
+    // The records the table was built from while the word index is not
+    // built; none once it is (it holds their fields then).
+    std::shared_ptr<const std::vector<CatalogueRecord>> pendingRecords() const;
 
     std::size_t size() const { return ids_.size(); }
     std::size_t memoryUsage() const;
@@ -48,6 +61,7 @@ class TitleTable {
     std::vector<std::int32_t> codeMatches(std::string_view code) const;
 
   private:
+    void addPostings() const;
     std::string_view title(std::size_t row) const;
     std::string_view isbn(std::size_t row) const;
     std::string_view barcode(std::size_t row) const;
@@ -62,10 +76,14 @@ class TitleTable {
     std::string titles_;
     std::vector<std::uint32_t> titleStart_;
     std::vector<bool> titleNull_;
-    // Set once by addPostings(); read only once postingsReady_ is set.
+    // Set once by addIndexes(); each read only once its flag is set.
     mutable TrigramPostings titleTrigrams_;
     mutable std::atomic<bool> postingsReady_{false};
-    mutable std::once_flag postingsMade_;
+    mutable std::unique_ptr<const WordIndex> words_;
+    mutable std::atomic<bool> wordsReady_{false};
+    mutable std::once_flag indexesMade_;
+    mutable std::mutex pendingMutex_;
+    mutable std::shared_ptr<const std::vector<CatalogueRecord>> pending_;
     // ISBN and barcode of each row, one after the other in codes_.
     std::string codes_;
     std::vector<std::uint32_t> codeStart_;  // 2 * row: ISBN, 2 * row + 1: barcode

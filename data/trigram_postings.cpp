@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/sorted_rows.h"
+
 namespace data {
 
 namespace {
@@ -20,22 +22,6 @@ void keysOf(std::string_view text, std::vector<std::uint32_t>& keys) {
     for (std::size_t at = 0; at + 3 <= text.size(); ++at) keys.push_back(keyAt(text, at));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-}
-
-// The rows of candidates that are also in list (both ascending), found by
-// steps that double, then a binary search, from the last place found.
-void intersect(std::vector<std::int32_t>& candidates, const std::int32_t* begin,
-               const std::int32_t* end) {
-    std::size_t kept = 0;
-    const std::int32_t* from = begin;
-    for (std::int32_t row : candidates) {
-        std::size_t step = 1;
-        while (from + step < end && from[step] < row) step *= 2;
-        from = std::lower_bound(from, std::min(from + step + 1, end), row);
-        if (from == end) break;
-        if (*from == row) candidates[kept++] = row;
-    }
-    candidates.resize(kept);
 }
 
 }  // namespace
@@ -193,7 +179,7 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
     for (std::size_t i = 1; i < found.size() && candidates.size() > 16; ++i) {
         const Window& other = found[i];
         if (other.lists.size() == 1) {
-            intersect(candidates, other.lists.front().first, other.lists.front().second);
+            keepRowsIn(candidates, other.lists.front().first, other.lists.front().second);
             continue;
         }
         if (other.total > 4 * candidates.size() + rowCount_ / 16) continue;
@@ -215,6 +201,12 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
                 mark(list, *sure);
     }
     return candidates;
+}
+
+std::pair<const std::int32_t*, const std::int32_t*> TrigramPostings::rowsHolding(
+    std::string_view run) const {
+    if (run.size() < 3) return {nullptr, nullptr};
+    return postings(keyAt(run, 0));
 }
 
 std::size_t TrigramPostings::memoryUsage() const {

@@ -38,6 +38,10 @@ class TrigramPostings {
         const std::vector<std::string_view>& pieces, std::size_t mostRows,
         std::vector<std::uint64_t>* sure = nullptr) const;
 
+    // The rows (ascending) that hold the first three bytes of run; none
+    // when run is shorter or no text holds it.
+    std::pair<const std::int32_t*, const std::int32_t*> rowsHolding(std::string_view run) const;
+
     std::size_t memoryUsage() const;
 
   private:

@@ -290,6 +290,8 @@ async function measureCatalogueIndex() {
       const figure = JSON.parse(line);
       if (figure.figure === 'load') {
         lines.push(`| ${titles} | load (${figure.bytes_per_title.toFixed(0)} bytes a title) | ${figure.titles} | ${figure.ms} | |`);
+      } else if (figure.figure === 'word index') {
+        lines.push(`| ${titles} | of that the word index: ${figure.bytes_per_title.toFixed(0)} bytes a title | ${figure.titles} | | |`);
       } else if (figure.median_ms === undefined) {
         lines.push(`| ${titles} | ${figure.figure} | ${figure.titles} | ${figure.ms} | |`);
       } else {
