@@ -305,6 +305,35 @@ int main(int argc, char** argv) {
         static_cast<double>(snapshot->wordIndexMemoryUsage()) /
             static_cast<double>(snapshot->size()));
 
+    {
+        // The part of a refresh after its reads: a new picture with an
+        // overlay of count rewritten titles (their words included), whose
+        // sort values stayed.
+        std::vector<data::CatalogueRecord> records = snapshot->records();
+        for (std::size_t count : {1, 100, 1000}) {
+            std::vector<double> times;
+            for (std::size_t round = 0; round < 5; ++round) {
+                data::CatalogueChange change;
+                for (std::size_t i = 0; i < count; ++i) {
+                    data::CatalogueRecord record = records[(round * 7919 + i * 997) % records.size()];
+                    record.subtitle = "Neu bearbeitet " + std::to_string(round);
+                    change.written.push_back(std::move(record));
+                }
+                std::sort(change.written.begin(), change.written.end(),
+                          [](const auto& a, const auto& b) { return a.id < b.id; });
+                change.written.erase(
+                    std::unique(change.written.begin(), change.written.end(),
+                                [](const auto& a, const auto& b) { return a.id == b.id; }),
+                    change.written.end());
+                auto start = Clock::now();
+                auto changed = snapshot->changed(change);
+                times.push_back(millisecondsSince(start));
+            }
+            printFigure("new picture with " + std::to_string(count) + " titles rewritten (in memory)",
+                        times, count);
+        }
+    }
+
     std::vector<std::string> variedTerms = termsFromTitles(*snapshot, varied);
     if (!termsOut.empty()) {
         std::ofstream out(termsOut);

@@ -151,6 +151,11 @@ std::vector<Suggestion> CatalogueSnapshot::suggestions(std::string_view typed,
             });
             if (!known) found.push_back(std::move(more));
         }
+        // Those that begin with what was typed first, from both.
+        std::string folded = foldText(typed);
+        std::stable_partition(found.begin(), found.end(), [&](const Suggestion& suggestion) {
+            return foldText(suggestion.text).starts_with(folded);
+        });
     }
     return found;
 }

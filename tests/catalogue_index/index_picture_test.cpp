@@ -214,6 +214,14 @@ TEST(CataloguePictureFile, KeepsEveryFieldAndTellsANullFromAnEmptyText) {
     records[0] = {1, "TITEL", "978-3", std::nullopt, {1, 2, 3, 4, 5, 6, 7}};
     records[1] = {2, std::nullopt, "", "B-2", {}};
     records[2] = {9, "", std::nullopt, std::nullopt, {7, 6, 5, 4, 3, 2, 1}};
+    records[0].title = "Titel";
+    records[0].subtitle = "";
+    records[0].keywords = "Müller; Straße";
+    records[0].authorId = 0;
+    records[0].authorName = "Lindgren, Astrid";
+    records[2].subtitle2 = "Band 2";
+    records[2].subject = "Kinder";
+    records[2].authorId = 17;
     data::SortOrders orders;
     for (auto& order : orders) order = {9, 1, 2};
     data::writeCataloguePicture(folder / "p.bin", head, records, orders);
@@ -233,6 +241,13 @@ TEST(CataloguePictureFile, KeepsEveryFieldAndTellsANullFromAnEmptyText) {
         EXPECT_EQ(read->records[i].isbn, records[i].isbn);
         EXPECT_EQ(read->records[i].barcode, records[i].barcode);
         EXPECT_EQ(read->records[i].sortHashes, records[i].sortHashes);
+        EXPECT_EQ(read->records[i].title, records[i].title);
+        EXPECT_EQ(read->records[i].subtitle, records[i].subtitle);
+        EXPECT_EQ(read->records[i].subtitle2, records[i].subtitle2);
+        EXPECT_EQ(read->records[i].keywords, records[i].keywords);
+        EXPECT_EQ(read->records[i].subject, records[i].subject);
+        EXPECT_EQ(read->records[i].authorId, records[i].authorId);
+        EXPECT_EQ(read->records[i].authorName, records[i].authorName);
     }
     EXPECT_EQ(read->orders, orders);
 
