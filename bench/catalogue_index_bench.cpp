@@ -160,7 +160,8 @@ void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
         cpus.push_back(processCpuMilliseconds() - cpu);
         // The index spaces refreshes by their cost: the next round starts
         // when it would refresh at once.
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(3 * walls.back()));
+        if (round + 1 < rounds)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(3 * walls.back()));
     }
     writer.detach();
     printFigure("refresh after " + std::to_string(count) + " titles changed (wall)", walls, count);
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> terms;
     std::size_t varied = 1000;
     std::string termsOut;
-    int refreshRounds = 5;
+    int refreshRounds = 3;
     bool fts5 = true;
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "--no-fts5")) fts5 = false;
@@ -401,9 +402,12 @@ int main(int argc, char** argv) {
     if (refreshRounds > 0) {
         // Polls as seldom as the index does; each refresh is asked for.
         std::int32_t firstId = snapshot->ids().front();
+        // 1,000 titles read an order anew (tens of seconds on a million
+        // loaded): fewer rounds of those.
         for (std::size_t count : {1, 100, 1000}) {
-            refreshCosts(index, options.database, firstId, count, refreshRounds);
-            firstId += static_cast<std::int32_t>(count) * refreshRounds;
+            int rounds = count >= 1000 ? std::max(1, refreshRounds / 3) : refreshRounds;
+            refreshCosts(index, options.database, firstId, count, rounds);
+            firstId += static_cast<std::int32_t>(count) * rounds;
         }
     }
     index.stop();

@@ -603,7 +603,8 @@ void CatalogueIndex::takeCompaction() {
         return;
     std::shared_ptr<const CatalogueSnapshot> compacted = compaction_.get();
     std::shared_ptr<const CatalogueSnapshot> current = snapshot();
-    if (changedSinceCompaction_.empty() && rereadSinceCompaction_ == std::array<bool, kSortColumnCount>{})
+    if (changedSinceCompaction_.empty() &&
+        rereadSinceCompaction_ == std::array<bool, kSortColumnCount>{})
         publish(std::move(compacted));
     else
         publish(current->carriedOnto(*compacted, changedSinceCompaction_, rereadSinceCompaction_));

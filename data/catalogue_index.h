@@ -137,12 +137,12 @@ class CatalogueIndex {
     db::StatementWatch* watch_ = nullptr;
     CatalogueReader::OrderKinds orderKinds_;  // how each column is ordered
     WriteCounters last_;
-    std::int64_t watermark_ = 0;          // read titles written from here on
-    std::int64_t pendingUntil_ = 0;       // writers below this may still commit
-    bool deletesPending_ = false;         // and some of them deleted titles
-    bool authorsPending_ = false;         // or wrote authors
-    int ownTransactions_ = 0;             // started by the index since the last poll
-    std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
+    std::int64_t watermark_ = 0;                         // read titles written from here on
+    std::int64_t pendingUntil_ = 0;                      // writers below this may still commit
+    bool deletesPending_ = false;                        // and some of them deleted titles
+    bool authorsPending_ = false;                        // or wrote authors
+    int ownTransactions_ = 0;                            // started by the index since the last poll
+    std::int64_t shownPendingUntil_ = 0;                 // the same for the other shown tables
     std::chrono::steady_clock::time_point nextRefresh_;  // none before this
 
     // The compaction under way, with the ids written or deleted and the

@@ -118,8 +118,8 @@ std::size_t CatalogueSnapshot::size() const {
 std::size_t CatalogueSnapshot::memoryUsage() const {
     std::size_t bytes = base_->memoryUsage() + hidden_.capacity() * sizeof(std::uint64_t);
     for (std::size_t c = 0; c < kSortColumnCount; ++c) {
-        bytes += (orders_[c]->rows.capacity() + orders_[c]->position.capacity()) *
-                 sizeof(std::int32_t);
+        bytes +=
+            (orders_[c]->rows.capacity() + orders_[c]->position.capacity()) * sizeof(std::int32_t);
         bytes += extraPlaces_[c].capacity() * sizeof(ExtraPlace) +
                  extraKeys_[c].capacity() * sizeof(std::uint64_t);
     }
@@ -142,8 +142,9 @@ std::int32_t CatalogueSnapshot::idOf(std::int32_t row) const {
 }
 
 std::int32_t CatalogueSnapshot::extraOf(std::int32_t id) const {
-    auto it = std::lower_bound(extras_.begin(), extras_.end(), id,
-                               [](const CatalogueRecord& extra, std::int32_t i) { return extra.id < i; });
+    auto it =
+        std::lower_bound(extras_.begin(), extras_.end(), id,
+                         [](const CatalogueRecord& extra, std::int32_t i) { return extra.id < i; });
     if (it == extras_.end() || it->id != id) return -1;
     return static_cast<std::int32_t>(it - extras_.begin());
 }
@@ -402,7 +403,8 @@ void CatalogueSnapshot::placeMoved(std::size_t c, std::vector<ExtraPlace>& place
         while (shown < high && hidden(static_cast<std::size_t>(order.rows[shown]))) ++shown;
         if (shown == high) {
             high = middle;
-        } else if (change.before(column, id, base_->id(static_cast<std::size_t>(order.rows[shown])))) {
+        } else if (change.before(column, id,
+                                 base_->id(static_cast<std::size_t>(order.rows[shown])))) {
             high = middle;
         } else {
             low = shown + 1;
@@ -411,7 +413,8 @@ void CatalogueSnapshot::placeMoved(std::size_t c, std::vector<ExtraPlace>& place
     const std::uint32_t slot = nextVisible(order, low);
     // Then among the overlay titles of that slot.
     auto slotLess = [](const ExtraPlace& a, const ExtraPlace& b) { return a.slot < b.slot; };
-    auto [first, last] = std::equal_range(places.begin(), places.end(), ExtraPlace{slot, 0}, slotLess);
+    auto [first, last] =
+        std::equal_range(places.begin(), places.end(), ExtraPlace{slot, 0}, slotLess);
     while (first < last) {
         auto middle = first + (last - first) / 2;
         if (change.before(column, id, extras_[static_cast<std::size_t>(middle->extra)].id))
@@ -459,7 +462,8 @@ std::shared_ptr<const CatalogueSnapshot> CatalogueSnapshot::carriedOnto(
 std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pattern) const {
     std::vector<std::int32_t> rows = base_->titleMatches(pattern);
     if (hiddenCount_ > 0)
-        std::erase_if(rows, [this](std::int32_t row) { return hidden(static_cast<std::size_t>(row)); });
+        std::erase_if(rows,
+                      [this](std::int32_t row) { return hidden(static_cast<std::size_t>(row)); });
     for (std::size_t extra = 0; extra < extras_.size(); ++extra)
         if (matchesTitle(pattern, extras_[extra].upperTitle))
             rows.push_back(static_cast<std::int32_t>(baseSize() + extra));
@@ -469,7 +473,8 @@ std::vector<std::int32_t> CatalogueSnapshot::titleMatches(const LikePattern& pat
 std::vector<std::int32_t> CatalogueSnapshot::codeMatches(std::string_view code) const {
     std::vector<std::int32_t> rows = base_->codeMatches(code);
     if (hiddenCount_ > 0)
-        std::erase_if(rows, [this](std::int32_t row) { return hidden(static_cast<std::size_t>(row)); });
+        std::erase_if(rows,
+                      [this](std::int32_t row) { return hidden(static_cast<std::size_t>(row)); });
     for (std::size_t extra = 0; extra < extras_.size(); ++extra)
         if (matchesCode(code, extras_[extra].isbn, extras_[extra].barcode))
             rows.push_back(static_cast<std::int32_t>(baseSize() + extra));

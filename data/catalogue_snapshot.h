@@ -177,7 +177,7 @@ class CatalogueSnapshot {
     }
     void hide(std::size_t baseRow);
     std::size_t baseSize() const;
-    std::int32_t idOf(std::int32_t row) const;  // base rows first, then the overlay's
+    std::int32_t idOf(std::int32_t row) const;    // base rows first, then the overlay's
     std::int32_t extraOf(std::int32_t id) const;  // -1 when not in the overlay
     // A title's place in a column's order as one number: base rows and
     // overlay titles compare by it. None for an unknown id.

@@ -180,9 +180,8 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     // run at a time); on a small one both are quick. Where the longest
     // literal run is shorter than three bytes, that pass would check
     // nearly every title against the pattern: the lists cost less then.
-    std::size_t mostCandidates = longest.size() < 3
-                                     ? std::numeric_limits<std::size_t>::max()
-                                     : std::max<std::size_t>(ids_.size() / 8, 4096);
+    std::size_t mostCandidates = longest.size() < 3 ? std::numeric_limits<std::size_t>::max()
+                                                    : std::max<std::size_t>(ids_.size() / 8, 4096);
     std::vector<std::uint64_t> sure;  // rows that surely match
     std::optional<std::vector<std::int32_t>> candidates;
     if (hasPostings())
@@ -209,8 +208,7 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
 }
 
 template <class Check>
-std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle,
-                                                        Check check) const {
+std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check check) const {
     // The NUL after each title keeps a hit within one title.
     std::vector<std::int32_t> rows;
     const char* begin = titles_.data();

@@ -115,8 +115,7 @@ TrigramPostings::Window TrigramPostings::window(std::string_view bytes) const {
             add(listAt(i));
     } else if (open == 1) {  // x _ y: x, one byte and y, or x and a lead byte
         std::uint32_t prefix = byte(0) << 16;
-        for (std::size_t i = from(prefix); i < keys_.size() && keys_[i] <= (prefix | 0xFFFF);
-             ++i) {
+        for (std::size_t i = from(prefix); i < keys_.size() && keys_[i] <= (prefix | 0xFFFF); ++i) {
             std::uint32_t middle = keys_[i] >> 8 & 0xFF;
             if (middle >= 0xC0 || (keys_[i] & 0xFF) == byte(2)) add(listAt(i));
         }
@@ -131,7 +130,7 @@ TrigramPostings::Window TrigramPostings::window(std::string_view bytes) const {
 void TrigramPostings::mark(const List& list, std::vector<std::uint64_t>& bits) const {
     for (const std::int32_t* row = list.first; row != list.second; ++row)
         bits[static_cast<std::size_t>(*row) / 64] |= std::uint64_t{1}
-                                                    << (static_cast<std::size_t>(*row) % 64);
+                                                     << (static_cast<std::size_t>(*row) % 64);
 }
 
 std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
@@ -148,8 +147,7 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
     bool exact = std::any_of(windows.begin(), windows.end(), [](std::string_view bytes) {
         return bytes.find('_') == std::string_view::npos;
     });
-    if (exact)
-        std::erase_if(windows, [](std::string_view bytes) { return bytes.front() == '_'; });
+    if (exact) std::erase_if(windows, [](std::string_view bytes) { return bytes.front() == '_'; });
     if (windows.empty()) return std::nullopt;
     std::sort(windows.begin(), windows.end());
     windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
@@ -173,8 +171,8 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
         for (const List& list : rarest.lists) mark(list, bits);
         for (std::size_t word = 0; word < bits.size(); ++word)
             for (std::uint64_t set = bits[word]; set; set &= set - 1)
-                candidates.push_back(
-                    static_cast<std::int32_t>(word * 64 + static_cast<std::size_t>(__builtin_ctzll(set))));
+                candidates.push_back(static_cast<std::int32_t>(
+                    word * 64 + static_cast<std::size_t>(__builtin_ctzll(set))));
     }
     for (std::size_t i = 1; i < found.size() && candidates.size() > 16; ++i) {
         const Window& other = found[i];
