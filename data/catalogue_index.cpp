@@ -181,17 +181,21 @@ void CatalogueIndex::run() {
     if (!options_.pictureFile.empty()) {
         auto started = std::chrono::steady_clock::now();
         std::string why;
-        if (std::optional<CataloguePicture> picture =
-                readCataloguePicture(options_.pictureFile, why)) {
-            std::string read = millisecondsSince(started);
-            pictured_ = std::make_shared<CatalogueSnapshot>(picture->records, picture->orders,
-                                                            CatalogueSnapshot::Postings::Later);
-            pictureHead_ = std::move(picture->head);
-            log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) + " Titel, " +
-                millisecondsSince(started) + " ms (die Datei in " + read + " ms)");
-        } else {
-            log("Katalogindex: Bild nicht verwendet, " + why);
+        try {
+            if (std::optional<CataloguePicture> picture =
+                    readCataloguePicture(options_.pictureFile, why)) {
+                std::string read = millisecondsSince(started);
+                pictured_ = std::make_shared<CatalogueSnapshot>(picture->records, picture->orders,
+                                                                CatalogueSnapshot::Postings::Later);
+                pictureHead_ = std::move(picture->head);
+                log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) +
+                    " Titel, " + millisecondsSince(started) + " ms (die Datei in " + read + " ms)");
+            }
+        } catch (const std::exception& error) {  // out of memory
+            pictured_.reset();
+            why = error.what();
         }
+        if (!pictured_) log("Katalogindex: Bild nicht verwendet, " + why);
     }
     if (!waitForFirstLoad()) return;
     bool loaded = false;
@@ -446,10 +450,15 @@ void CatalogueIndex::savePicture(const std::vector<CatalogueRecord>& records,
 void CatalogueIndex::saveSnapshotPicture() {
     std::shared_ptr<const CatalogueSnapshot> current = snapshot();
     if (!current) return;
-    SortOrders orders;
-    for (std::size_t c = 0; c < kSortColumnCount; ++c)
-        orders[c] = current->orderedIds(static_cast<SortColumn>(c));
-    savePicture(current->records(), orders);
+    try {
+        SortOrders orders;
+        for (std::size_t c = 0; c < kSortColumnCount; ++c)
+            orders[c] = current->orderedIds(static_cast<SortColumn>(c));
+        savePicture(current->records(), orders);
+    } catch (const std::exception& error) {  // out of memory: the index goes on without
+        log(std::string("Katalogindex: Bild nicht gespeichert, ") + error.what());
+        pictureBehind_ = false;
+    }
 }
 
 void CatalogueIndex::poll() {
