@@ -11,12 +11,13 @@
 //
 //   catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]
 //                         [--varied N] [--terms-out FILE] [--refreshes N]
-//                         [--no-fts5]
+//                         [--no-fts5] [--picture FILE]
 //
 // The refreshes write to the catalogue: run it on a copy. --refreshes 0
 // leaves them out.
 //
 // --terms-out writes the varied terms, one a line, for the load client.
+// --picture keeps the index's picture in FILE: a second run starts from it.
 //
 // Then the search over every field (terms of 1 and of 2 words of one
 // title's fields, each searched once), the suggestions for the starts of
@@ -143,7 +144,8 @@ void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
     std::vector<double> walls;
     std::vector<double> cpus;
     for (int round = 0; round < rounds; ++round) {
-        std::int32_t from = firstId + static_cast<std::int32_t>(static_cast<std::size_t>(round) * count);
+        std::int32_t from =
+            firstId + static_cast<std::int32_t>(static_cast<std::size_t>(round) * count);
         db::Transaction transaction = writer.startTransaction(db::TransactionMode::ReadWrite);
         writer.executeImmediate(
             transaction, "UPDATE books SET TITLE = 'Umbenannt " + std::to_string(round) +
@@ -161,7 +163,8 @@ void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
         // The index spaces refreshes by their cost: the next round starts
         // when it would refresh at once.
         if (round + 1 < rounds)
-            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(3 * walls.back()));
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(3 * walls.back()));
     }
     writer.detach();
     printFigure("refresh after " + std::to_string(count) + " titles changed (wall)", walls, count);
@@ -262,6 +265,7 @@ int main(int argc, char** argv) {
     std::size_t varied = 1000;
     std::string termsOut;
     int refreshRounds = 3;
+    std::string picture;
     bool fts5 = true;
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "--no-fts5")) fts5 = false;
@@ -272,6 +276,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--varied")) varied = std::stoul(argv[i + 1]);
         if (!std::strcmp(argv[i], "--terms-out")) termsOut = argv[i + 1];
         if (!std::strcmp(argv[i], "--refreshes")) refreshRounds = std::stoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--picture")) picture = argv[i + 1];
     }
     if (catalogue.empty()) {
         std::fprintf(stderr,
@@ -283,6 +288,7 @@ int main(int argc, char** argv) {
     data::CatalogueIndexOptions options;
     options.database = {catalogue, "", 0, "TAMRIX", "", 5};
     options.log = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    options.pictureFile = picture;
     data::CatalogueIndex index(options);
     auto started = Clock::now();
     index.start();
@@ -295,11 +301,21 @@ int main(int argc, char** argv) {
 
     // Published before its postings and word index: searches pass over the
     // titles until they are built.
+    if (!snapshot->hasWordIndex()) {
+        auto start = Clock::now();
+        std::size_t rows =
+            snapshot->findEveryField("geschichte band", data::SortColumn::Title, false)->size();
+        std::printf(
+            "{\"figure\":\"every-field search while the word index is built\","
+            "\"titles\":%zu,\"ms\":%.0f,\"rows\":%zu}\n",
+            snapshot->size(), millisecondsSince(start), rows);
+    }
     while (!snapshot->hasPostings() || !snapshot->hasWordIndex())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::printf("{\"figure\":\"load, postings and word index built\",\"titles\":%zu,\"ms\":%.0f,"
-                "\"bytes\":%zu}\n",
-                snapshot->size(), millisecondsSince(started), snapshot->memoryUsage());
+    std::printf(
+        "{\"figure\":\"load, postings and word index built\",\"titles\":%zu,\"ms\":%.0f,"
+        "\"bytes\":%zu}\n",
+        snapshot->size(), millisecondsSince(started), snapshot->memoryUsage());
     std::printf(
         "{\"figure\":\"word index\",\"titles\":%zu,\"bytes\":%zu,\"bytes_per_title\":%.1f}\n",
         snapshot->size(), snapshot->wordIndexMemoryUsage(),
@@ -316,7 +332,8 @@ int main(int argc, char** argv) {
             for (std::size_t round = 0; round < 5; ++round) {
                 data::CatalogueChange change;
                 for (std::size_t i = 0; i < count; ++i) {
-                    data::CatalogueRecord record = records[(round * 7919 + i * 997) % records.size()];
+                    data::CatalogueRecord record =
+                        records[(round * 7919 + i * 997) % records.size()];
                     record.subtitle = "Neu bearbeitet " + std::to_string(round);
                     change.written.push_back(std::move(record));
                 }
@@ -330,8 +347,9 @@ int main(int argc, char** argv) {
                 auto changed = snapshot->changed(change);
                 times.push_back(millisecondsSince(start));
             }
-            printFigure("new picture with " + std::to_string(count) + " titles rewritten (in memory)",
-                        times, count);
+            printFigure(
+                "new picture with " + std::to_string(count) + " titles rewritten (in memory)",
+                times, count);
         }
     }
 

@@ -185,7 +185,7 @@ void CatalogueIndex::run() {
             if (std::optional<CataloguePicture> picture =
                     readCataloguePicture(options_.pictureFile, why)) {
                 std::string read = millisecondsSince(started);
-                pictured_ = std::make_shared<CatalogueSnapshot>(picture->records, picture->orders,
+                pictured_ = std::make_shared<CatalogueSnapshot>(std::move(picture->records), picture->orders,
                                                                 CatalogueSnapshot::Postings::Later);
                 pictureHead_ = std::move(picture->head);
                 log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) +
@@ -409,8 +409,7 @@ void CatalogueIndex::publishThenIndex(std::shared_ptr<const CatalogueSnapshot> s
     snapshot->addIndexes();
     if (loading)
         log("Katalogindex: Trigramme und Wörter gebildet in " + millisecondsSince(started) +
-            " ms, " +
-            std::to_string(snapshot->memoryUsage() / 1024) + " KB");
+            " ms, " + std::to_string(snapshot->memoryUsage() / 1024) + " KB");
 }
 
 std::string CatalogueIndex::databaseName() const {

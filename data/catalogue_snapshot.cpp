@@ -33,11 +33,11 @@ std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows,
 
 CatalogueSnapshot::CatalogueSnapshot() : lists_(kCachedLists), matches_(kCachedMatches) {}
 
-CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
+CatalogueSnapshot::CatalogueSnapshot(std::vector<CatalogueRecord> records,
                                      const SortOrders& orders, Postings postings)
     : CatalogueSnapshot() {
     // The table builds its postings on a second core; the orders wait.
-    base_ = std::make_shared<const TitleTable>(records, postings == Postings::Now);
+    base_ = std::make_shared<const TitleTable>(std::move(records), postings == Postings::Now);
     for (std::size_t c = 0; c < kSortColumnCount; ++c) rebuildOrder(c, orders[c]);
 }
 

@@ -88,7 +88,7 @@ class CatalogueSnapshot {
     enum class Postings { Now, Later };
     // records in ascending id order; orders as the database sorted them,
     // each holding exactly the records' ids.
-    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders,
+    CatalogueSnapshot(std::vector<CatalogueRecord> records, const SortOrders& orders,
                       Postings postings = Postings::Now);
     // Builds the postings and the word index of a base made with
     // Postings::Later, while searches may already use it (and the pictures

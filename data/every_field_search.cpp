@@ -102,7 +102,8 @@ std::vector<std::int32_t> CatalogueSnapshot::rowsWithAllWords(
         rows = base_->words()->rowsWithAll(foldedWords);
     }
     if (hiddenCount_ > 0)
-        std::erase_if(rows, [this](std::int32_t row) { return hidden(static_cast<std::size_t>(row)); });
+        std::erase_if(rows,
+                      [this](std::int32_t row) { return hidden(static_cast<std::size_t>(row)); });
     if (extraWords_)
         for (std::int32_t extra : extraWords_->rowsWithAll(foldedWords))
             rows.push_back(static_cast<std::int32_t>(baseSize()) + extra);
@@ -116,8 +117,7 @@ std::size_t CatalogueSnapshot::wordIndexMemoryUsage() const {
 
 // Whether a suggestion of the base's word index is still a title shown
 // there, or the name of an author of one (rows changed since are hidden).
-bool CatalogueSnapshot::baseStillShows(const WordIndex& words,
-                                       const Suggestion& suggestion) const {
+bool CatalogueSnapshot::baseStillShows(const WordIndex& words, const Suggestion& suggestion) const {
     if (suggestion.kind == Suggestion::Kind::Title) {
         std::int32_t row = base_->rowOf(suggestion.titleId);
         return row >= 0 && !hidden(static_cast<std::size_t>(row));
@@ -173,9 +173,8 @@ std::vector<std::string> CatalogueSnapshot::corrections(std::string_view term,
         for (std::string& more : extraWords_->corrections(term, most))
             if (std::find(found.begin(), found.end(), more) == found.end())
                 found.push_back(std::move(more));
-    std::erase_if(found, [&](const std::string& corrected) {
-        return everyFieldMatches(corrected).empty();
-    });
+    std::erase_if(
+        found, [&](const std::string& corrected) { return everyFieldMatches(corrected).empty(); });
     if (found.size() > most) found.resize(most);
     return found;
 }

@@ -40,7 +40,7 @@ bool matchesCode(std::string_view code, const std::optional<std::string>& isbn,
     return (isbn && equalsPadded(*isbn, code)) || (barcode && equalsPadded(*barcode, code));
 }
 
-TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool indexes) {
+TitleTable::TitleTable(std::vector<CatalogueRecord> records, bool indexes) {
     const std::size_t n = records.size();
     ids_.reserve(n);
     titleStart_.reserve(n + 1);
@@ -79,7 +79,7 @@ TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool indexes
         wordsReady_.store(true, std::memory_order_release);
         std::call_once(indexesMade_, [] {});
     } else {
-        pending_ = std::make_shared<const std::vector<CatalogueRecord>>(records);
+        pending_ = std::make_shared<const std::vector<CatalogueRecord>>(std::move(records));
     }
     if (trigrams.valid()) trigrams.get();
 }

@@ -28,7 +28,7 @@ class TitleTable {
   public:
     // With indexes false, the trigram postings and the word index are left
     // to addIndexes() (the table keeps the records until then).
-    explicit TitleTable(const std::vector<CatalogueRecord>& records, bool indexes = true);
+    explicit TitleTable(std::vector<CatalogueRecord> records, bool indexes = true);
     ~TitleTable();
     // Builds the postings and the word index once, on two cores, while
     // searches may already read the table: until the postings are in place

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <utility>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
