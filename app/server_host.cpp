@@ -55,6 +55,7 @@ data::CatalogueIndexOptions catalogueIndexOptions(const server::TIWServerControl
     // reads every title (the pages end the wait once a session has
     // attached); without visitors the index loads a moment after start.
     options.firstLoadDelay = std::chrono::seconds(2);
+    options.pictureFile = common::dataFolder() / "Tamrix_SQL_WEB_index.bin";
     return options;
 }
 

@@ -4,12 +4,20 @@
 // repeated runs; then searches of many different terms taken from the
 // titles (1 to 3 words, each searched once, so the list cache never
 // answers), the same with a character left open ("_"), and a sort of each
-// of their lists by another column. Prints one JSON line per figure.
+// of their lists by another column; last, what a refresh costs after
+// another connection changed 1, 100 and 1,000 titles (wall time from the
+// commit to the new picture, and the process's CPU time meanwhile). Prints
+// one JSON line per figure.
 //
 //   catalogue_index_bench --catalogue FILE [--rounds N] [--term T ...]
-//                         [--varied N] [--terms-out FILE]
+//                         [--varied N] [--terms-out FILE] [--refreshes N]
+//                         [--no-fts5] [--picture FILE]
+//
+// The refreshes write to the catalogue: run it on a copy. --refreshes 0
+// leaves them out.
 //
 // --terms-out writes the varied terms, one a line, for the load client.
+// --picture keeps the index's picture in FILE: a second run starts from it.
 //
 // Then the search over every field (terms of 1 and of 2 words of one
 // title's fields, each searched once), the suggestions for the starts of
@@ -26,10 +34,14 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "common/upper_case.h"
 #include "data/catalogue_index.h"
 #include "data/fold_text.h"
 #include "data/like_pattern.h"
+#include "db/attachment.h"
+#include "db/transaction.h"
 #ifdef WITH_FTS5
 #include "bench/fts5_trigram_search.h"
 #endif
@@ -112,6 +124,51 @@ void variedSearches(const data::CatalogueSnapshot& snapshot, const std::vector<s
                 rows / std::max<std::size_t>(1, terms.size()));
     printFigure("sort by author after " + name, sorts,
                 rows / std::max<std::size_t>(1, terms.size()));
+}
+
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Another connection renames count titles (ids from first on, which moves
+// them in the title order) and commits; the index is woken and the time
+// until its next picture is taken, rounds times. Each round renames other
+// titles.
+void refreshCosts(data::CatalogueIndex& index, const db::AttachParams& database,
+                  std::int32_t firstId, std::size_t count, int rounds) {
+    db::AttachParams owner = database;
+    owner.user = "SYSDBA";  // the embedded engine asks for no password
+    db::Attachment writer = db::Attachment::attach(owner);
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (int round = 0; round < rounds; ++round) {
+        std::int32_t from =
+            firstId + static_cast<std::int32_t>(static_cast<std::size_t>(round) * count);
+        db::Transaction transaction = writer.startTransaction(db::TransactionMode::ReadWrite);
+        writer.executeImmediate(
+            transaction, "UPDATE books SET TITLE = 'Umbenannt " + std::to_string(round) +
+                             " ' || TITLE WHERE ID BETWEEN " + std::to_string(from) + " AND " +
+                             std::to_string(from + static_cast<std::int32_t>(count) - 1));
+        transaction.commit();
+        std::uint64_t before = index.refreshes();
+        auto start = Clock::now();
+        double cpu = processCpuMilliseconds();
+        index.refreshSoon();
+        while (index.refreshes() == before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        walls.push_back(millisecondsSince(start));
+        cpus.push_back(processCpuMilliseconds() - cpu);
+        // The index spaces refreshes by their cost: the next round starts
+        // when it would refresh at once.
+        if (round + 1 < rounds)
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(3 * walls.back()));
+    }
+    writer.detach();
+    printFigure("refresh after " + std::to_string(count) + " titles changed (wall)", walls, count);
+    printFigure("refresh after " + std::to_string(count) + " titles changed (cpu)", cpus, count);
 }
 
 // The words of a title's searched fields, as written.
@@ -207,12 +264,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> terms;
     std::size_t varied = 1000;
     std::string termsOut;
+    int refreshRounds = 3;
+    std::string picture;
+    bool fts5 = true;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--no-fts5")) fts5 = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--catalogue")) catalogue = argv[i + 1];
         if (!std::strcmp(argv[i], "--rounds")) rounds = std::stoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--term")) terms.emplace_back(argv[i + 1]);
         if (!std::strcmp(argv[i], "--varied")) varied = std::stoul(argv[i + 1]);
         if (!std::strcmp(argv[i], "--terms-out")) termsOut = argv[i + 1];
+        if (!std::strcmp(argv[i], "--refreshes")) refreshRounds = std::stoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--picture")) picture = argv[i + 1];
     }
     if (catalogue.empty()) {
         std::fprintf(stderr,
@@ -224,6 +288,7 @@ int main(int argc, char** argv) {
     data::CatalogueIndexOptions options;
     options.database = {catalogue, "", 0, "TAMRIX", "", 5};
     options.log = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    options.pictureFile = picture;
     data::CatalogueIndex index(options);
     auto started = Clock::now();
     index.start();
@@ -234,6 +299,23 @@ int main(int argc, char** argv) {
         snapshot->size(), millisecondsSince(started), snapshot->memoryUsage(),
         static_cast<double>(snapshot->memoryUsage()) / static_cast<double>(snapshot->size()));
 
+    // Published before its postings and word index: searches pass over the
+    // titles until they are built.
+    if (!snapshot->hasWordIndex()) {
+        auto start = Clock::now();
+        std::size_t rows =
+            snapshot->findEveryField("geschichte band", data::SortColumn::Title, false)->size();
+        std::printf(
+            "{\"figure\":\"every-field search while the word index is built\","
+            "\"titles\":%zu,\"ms\":%.0f,\"rows\":%zu}\n",
+            snapshot->size(), millisecondsSince(start), rows);
+    }
+    while (!snapshot->hasPostings() || !snapshot->hasWordIndex())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf(
+        "{\"figure\":\"load, postings and word index built\",\"titles\":%zu,\"ms\":%.0f,"
+        "\"bytes\":%zu}\n",
+        snapshot->size(), millisecondsSince(started), snapshot->memoryUsage());
     std::printf(
         "{\"figure\":\"word index\",\"titles\":%zu,\"bytes\":%zu,\"bytes_per_title\":%.1f}\n",
         snapshot->size(), snapshot->wordIndexMemoryUsage(),
@@ -241,18 +323,34 @@ int main(int argc, char** argv) {
             static_cast<double>(snapshot->size()));
 
     {
-        // What a refresh does after the reads: the records of the picture,
-        // merged with the changed ones, made into a new picture.
-        auto start = Clock::now();
+        // The part of a refresh after its reads: a new picture with an
+        // overlay of count rewritten titles (their words included), whose
+        // sort values stayed.
         std::vector<data::CatalogueRecord> records = snapshot->records();
-        data::SortOrders orders;
-        for (std::size_t c = 0; c < data::kSortColumnCount; ++c)
-            orders[c] = snapshot->orderedIds(static_cast<data::SortColumn>(c));
-        double read = millisecondsSince(start);
-        data::CatalogueSnapshot rebuilt(records, orders);
-        std::printf("{\"figure\":\"picture rebuilt by a refresh: records and orders / new picture\","
-                    "\"titles\":%zu,\"ms\":\"%.0f / %.0f\"}\n",
-                    rebuilt.size(), read, millisecondsSince(start) - read);
+        for (std::size_t count : {1, 100, 1000}) {
+            std::vector<double> times;
+            for (std::size_t round = 0; round < 5; ++round) {
+                data::CatalogueChange change;
+                for (std::size_t i = 0; i < count; ++i) {
+                    data::CatalogueRecord record =
+                        records[(round * 7919 + i * 997) % records.size()];
+                    record.subtitle = "Neu bearbeitet " + std::to_string(round);
+                    change.written.push_back(std::move(record));
+                }
+                std::sort(change.written.begin(), change.written.end(),
+                          [](const auto& a, const auto& b) { return a.id < b.id; });
+                change.written.erase(
+                    std::unique(change.written.begin(), change.written.end(),
+                                [](const auto& a, const auto& b) { return a.id == b.id; }),
+                    change.written.end());
+                auto start = Clock::now();
+                auto changed = snapshot->changed(change);
+                times.push_back(millisecondsSince(start));
+            }
+            printFigure(
+                "new picture with " + std::to_string(count) + " titles rewritten (in memory)",
+                times, count);
+        }
     }
 
     std::vector<std::string> variedTerms = termsFromTitles(*snapshot, varied);
@@ -286,7 +384,7 @@ int main(int argc, char** argv) {
 #ifdef WITH_FTS5
     // The same substring searches in SQLite's trigram index: only the
     // matching ids, without the order the catalogue index also gives.
-    {
+    if (fts5) {
         auto start = Clock::now();
         Fts5TrigramSearch fts5(snapshot->records());
         std::printf("{\"figure\":\"fts5 trigram load\",\"titles\":%zu,\"ms\":%.0f}\n",
@@ -318,6 +416,17 @@ int main(int argc, char** argv) {
         printFigure(
             "sort all by column " + std::to_string(static_cast<int>(column)) + " descending", times,
             rows);
+    }
+    if (refreshRounds > 0) {
+        // Polls as seldom as the index does; each refresh is asked for.
+        std::int32_t firstId = snapshot->ids().front();
+        // 1,000 titles read an order anew (tens of seconds on a million
+        // loaded): fewer rounds of those.
+        for (std::size_t count : {1, 100, 1000}) {
+            int rounds = count >= 1000 ? std::max(1, refreshRounds / 3) : refreshRounds;
+            refreshCosts(index, options.database, firstId, count, rounds);
+            firstId += static_cast<std::int32_t>(count) * rounds;
+        }
     }
     index.stop();
     return 0;

@@ -14,8 +14,8 @@ std::filesystem::path programFolder();
 std::string programName();
 
 // The data folder: $TAMRIX_DATA_DIR when set and not empty, otherwise
-// /var/lib/Tamrix_SQL. It holds the settings copy, the debug log and the
-// logo folder.
+// /var/lib/Tamrix_SQL. It holds the settings copy, the debug log, the logo
+// folder and the catalogue index's picture.
 std::filesystem::path dataFolder();
 
 }  // namespace common

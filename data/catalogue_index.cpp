@@ -23,6 +23,16 @@ constexpr std::chrono::minutes kReadLimit{5};
 // Beyond this many moved titles one full order is cheaper than placing each
 // (about twenty look-ups a title on a million titles).
 constexpr std::size_t kMostPlacedTitles = 200;
+// How often at most the picture on disk is written anew while refreshes
+// change the index (and once more at the end): a start reads what changed
+// since, so an older picture costs a longer read, not a wrong answer.
+constexpr std::chrono::minutes kPictureInterval{10};
+
+std::string millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count());
+}
 
 }  // namespace
 
@@ -153,6 +163,7 @@ void CatalogueIndex::publish(std::shared_ptr<const CatalogueSnapshot> snapshot) 
     wake_.notify_all();
     ++changes_;
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (loadLine_) log(std::exchange(loadLine_, nullptr)());
 }
 
 std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
@@ -166,6 +177,26 @@ std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
 }
 
 void CatalogueIndex::run() {
+    // The picture needs no database: read while the first visitor comes.
+    if (!options_.pictureFile.empty()) {
+        auto started = std::chrono::steady_clock::now();
+        std::string why;
+        try {
+            if (std::optional<CataloguePicture> picture =
+                    readCataloguePicture(options_.pictureFile, why)) {
+                std::string read = millisecondsSince(started);
+                pictured_ = std::make_shared<CatalogueSnapshot>(std::move(picture->records), picture->orders,
+                                                                CatalogueSnapshot::Postings::Later);
+                pictureHead_ = std::move(picture->head);
+                log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) +
+                    " Titel, " + millisecondsSince(started) + " ms (die Datei in " + read + " ms)");
+            }
+        } catch (const std::exception& error) {  // out of memory
+            pictured_.reset();
+            why = error.what();
+        }
+        if (!pictured_) log("Katalogindex: Bild nicht verwendet, " + why);
+    }
     if (!waitForFirstLoad()) return;
     bool loaded = false;
     while (!stopping()) {
@@ -178,6 +209,9 @@ void CatalogueIndex::run() {
                 watched([this] { load(); });
                 loaded = true;
             }
+            if (pictureBehind_ &&
+                std::chrono::steady_clock::now() - pictureSaved_ >= kPictureInterval)
+                saveSnapshotPicture();
             if (!waitFor(options_.pollInterval)) break;
             watched([this] { poll(); });
         } catch (const CatalogueReadStopped&) {
@@ -197,6 +231,7 @@ void CatalogueIndex::run() {
             if (!waitFor(kRetryInterval)) break;
         }
     }
+    if (pictureBehind_) saveSnapshotPicture();
     std::lock_guard guard(attachmentMutex_);
     try {
         attachment_.detach();
@@ -244,10 +279,17 @@ bool CatalogueIndex::comparesBytewise() {
 }
 
 void CatalogueIndex::load() {
+    if (compaction_.valid()) compaction_.get();  // of the picture before: dropped
+    nextRefresh_ = {};
+    if (pictured_) {
+        std::shared_ptr<CatalogueSnapshot> pictured = std::move(pictured_);
+        if (loadFromPicture(std::move(pictured), *pictureHead_)) return;
+    }
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters before = reader.counters(polling);
+    database_ = databaseName() + " " + reader.creationTime(polling);
     polling.commit();
 
     // One read of every title with its sort values; the orders are sorted
@@ -256,6 +298,7 @@ void CatalogueIndex::load() {
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
     orderKinds_ = reader.orderKinds(transaction);
+    authors_ = reader.authorsFingerprint(transaction);
     CatalogueReader::ValuesByColumn values;
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         if (orderKinds_[c]) values[c].emplace(*orderKinds_[c]);
@@ -278,8 +321,8 @@ void CatalogueIndex::load() {
     odd.get();
     auto sorted = std::chrono::steady_clock::now();
 
-    auto snapshot = std::make_shared<const CatalogueSnapshot>(records, orders);
-    auto now = std::chrono::steady_clock::now();
+    auto snapshot =
+        std::make_shared<CatalogueSnapshot>(records, orders, CatalogueSnapshot::Postings::Later);
     auto milliseconds = [](auto duration) {
         return std::to_string(
             std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
@@ -288,21 +331,143 @@ void CatalogueIndex::load() {
     for (std::size_t c = 0; c < kSortColumnCount; ++c)
         if (!orderKinds_[c]) fromDatabase += " " + sortExpression(static_cast<SortColumn>(c));
     if (!fromDatabase.empty()) log("Katalogindex: von der Datenbank sortiert:" + fromDatabase);
-    log("Katalogindex geladen: " + std::to_string(snapshot->size()) + " Titel, " +
-        std::to_string(snapshot->memoryUsage() / 1024) + " KB, " + milliseconds(now - started) +
-        " ms (gelesen in " + milliseconds(read - started) + " ms, sortiert in " +
-        milliseconds(sorted - read) + " ms)");
-    publish(std::move(snapshot));
     last_ = before;
     ownTransactions_ = 2;
     watermark_ = before.oldestActive;
     pendingUntil_ = 0;
+    loadLine_ = [=, size = snapshot->size()] {
+        return "Katalogindex geladen: " + std::to_string(size) + " Titel, " +
+               millisecondsSince(started) + " ms (gelesen in " + milliseconds(read - started) +
+               " ms, sortiert in " + milliseconds(sorted - read) + " ms)";
+    };
+    publishThenIndex(snapshot);
+    savePicture(records, orders);
+}
+
+bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
+                                     const CataloguePictureHead& head) {
+    auto started = std::chrono::steady_clock::now();
+    CatalogueReader reader(attachment_, [this] { return stopping(); });
+    db::Transaction transaction =
+        attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
+    WriteCounters before = reader.counters(transaction);
+    database_ = databaseName() + " " + reader.creationTime(transaction);
+    orderKinds_ = reader.orderKinds(transaction);
+    std::string why;
+    if (head.database != database_)
+        why = "es stammt aus einer anderen Datenbank";
+    else if (head.columns != columnsKey())
+        why = "es ist anders sortiert";
+    else if (before.nextTransaction < head.nextTransaction)
+        why = "die Transaktionsnummern der Datenbank sind zurückgegangen";
+    if (!why.empty()) {
+        transaction.commit();
+        log("Katalogindex: Bild nicht verwendet, " + why);
+        return false;
+    }
+    // One pass of the database over the titles tells whether any was
+    // written since the picture's watermark, or deleted (fewer titles).
+    authors_ = reader.authorsFingerprint(transaction);
+    CatalogueReader::TitleCount titles = reader.titleCount(transaction, head.watermark);
+    transaction.commit();
+    bool authorsChanged = head.authors == 0 || head.authors != *authors_;
+    bool unchanged = titles.writtenSince == 0 && titles.all == saved->size() && !authorsChanged;
+
+    auto lineOf = [=, size = saved->size()](const char* what) {
+        return [=] {
+            return "Katalogindex geladen: " + std::to_string(size) + " Titel aus dem Bild, " +
+                   millisecondsSince(started) + " ms (" + what + ")";
+        };
+    };
+    watermark_ = head.watermark;
+    last_ = before;
+    pendingUntil_ = 0;
+    pictureSaved_ = std::chrono::steady_clock::now();  // the one on disk is recent
+    if (unchanged) {
+        ownTransactions_ = 1;
+        loadLine_ = lineOf("nichts geändert");
+        publishThenIndex(std::move(saved));
+        return true;
+    }
+    // What changed as a refresh reads it: the titles written from the
+    // watermark on, all ids (titles may have been deleted), the authors'
+    // order when they changed.
+    deletesPending_ = true;
+    authorsPending_ = authorsChanged;
+    loadLine_ = lineOf("Änderungen seitdem gelesen");
+    refresh(before, saved);
+    if (loadLine_) publishThenIndex(std::move(saved));  // nothing there to change after all
+    ownTransactions_ = 2;
+    pictureBehind_ = true;
+    return true;
+}
+
+void CatalogueIndex::publishThenIndex(std::shared_ptr<const CatalogueSnapshot> snapshot) {
+    bool loading = static_cast<bool>(loadLine_);
+    publish(snapshot);
+    auto started = std::chrono::steady_clock::now();
+    snapshot->addIndexes();
+    if (loading)
+        log("Katalogindex: Trigramme und Wörter gebildet in " + millisecondsSince(started) +
+            " ms, " + std::to_string(snapshot->memoryUsage() / 1024) + " KB");
+}
+
+std::string CatalogueIndex::databaseName() const {
+    return options_.database.hostName + ":" + options_.database.database;
+}
+
+std::string CatalogueIndex::columnsKey() const {
+    std::string key;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        key += sortExpression(static_cast<SortColumn>(c));
+        const auto& kind = orderKinds_[c];
+        key += !kind ? "=D;" : *kind == SortValues::Kind::Text ? "=T;" : "=N;";
+    }
+    return key;
+}
+
+void CatalogueIndex::savePicture(const std::vector<CatalogueRecord>& records,
+                                 const SortOrders& orders) {
+    if (options_.pictureFile.empty()) return;
+    auto started = std::chrono::steady_clock::now();
+    CataloguePictureHead head{.database = database_,
+                              .columns = columnsKey(),
+                              .nextTransaction = last_.nextTransaction,
+                              .watermark = watermark_,
+                              .authors = authors_.value_or(0)};
+    try {
+        writeCataloguePicture(options_.pictureFile, head, records, orders);
+        log("Katalogindex: Bild gespeichert, " + std::to_string(records.size()) + " Titel, " +
+            millisecondsSince(started) + " ms");
+    } catch (const std::exception& error) {
+        log(std::string("Katalogindex: Bild nicht gespeichert, ") + error.what());
+    }
+    pictureBehind_ = false;
+    pictureSaved_ = std::chrono::steady_clock::now();
+}
+
+void CatalogueIndex::saveSnapshotPicture() {
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    if (!current) return;
+    try {
+        SortOrders orders;
+        for (std::size_t c = 0; c < kSortColumnCount; ++c)
+            orders[c] = current->orderedIds(static_cast<SortColumn>(c));
+        savePicture(current->records(), orders);
+    } catch (const std::exception& error) {  // out of memory: the index goes on without
+        log(std::string("Katalogindex: Bild nicht gespeichert, ") + error.what());
+        pictureBehind_ = false;
+    }
 }
 
 void CatalogueIndex::poll() {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters now = reader.counters(transaction);
+    // Authors written: the saved picture's fingerprint of them is read
+    // before the refresh reads their order (so at worst it is older, and
+    // the next start reads the order anew).
+    if (now.authorWrites != last_.authorWrites) authors_ = reader.authorsFingerprint(transaction);
     transaction.commit();
 
     bool asked = false;
@@ -325,10 +490,19 @@ void CatalogueIndex::poll() {
     if (now.authorWrites != last_.authorWrites) authorsPending_ = true;
     if (!now.shownWrites || now.shownWrites != last_.shownWrites)
         shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
+    takeCompaction();
     bool moved = pendingUntil_ > 0 || shownPendingUntil_ > 0;
-    if (pendingUntil_ > 0) {
-        refresh(now);
+    // Finding what changed is a pass over all titles in the database (a
+    // second or more of a core on a million): while others write every
+    // second, the index refreshes at most a quarter of the time.
+    auto started = std::chrono::steady_clock::now();
+    if (pendingUntil_ > 0 && started >= nextRefresh_) {
+        std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+        refresh(now, old);
+        if (snapshot() != old) pictureBehind_ = true;
         ++ownTransactions_;
+        auto ended = std::chrono::steady_clock::now();
+        nextRefresh_ = ended + 3 * (ended - started);
     }
     if (now.oldestActive >= shownPendingUntil_) shownPendingUntil_ = 0;
     last_ = now;
@@ -336,74 +510,80 @@ void CatalogueIndex::poll() {
     lastPoll_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
-void CatalogueIndex::refresh(const WriteCounters& before) {
-    std::shared_ptr<const CatalogueSnapshot> old = snapshot();
+void CatalogueIndex::refresh(const WriteCounters& before,
+                             std::shared_ptr<const CatalogueSnapshot> old) {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction =
         attachment_.startTransaction(db::TransactionMode::ReadOnlySnapshot);
-    std::vector<CatalogueRecord> changed = reader.records(transaction, watermark_);
-    bool deleted = deletesPending_;
-    std::vector<std::int32_t> liveIds;
-    if (deleted) liveIds = reader.ids(transaction);
-
-    // Merge: the old records, less the deleted, with the changed ones. A
-    // title moves in an order when it is new or its value there changed.
-    std::vector<CatalogueRecord> records = old->records();
-    std::array<std::vector<std::int32_t>, kSortColumnCount> moved;
-    std::vector<CatalogueRecord> merged;
-    merged.reserve(records.size() + changed.size());
-    auto oldIt = records.begin();
-    for (CatalogueRecord& record : changed) {
-        while (oldIt != records.end() && oldIt->id < record.id)
-            merged.push_back(std::move(*oldIt++));
-        bool known = oldIt != records.end() && oldIt->id == record.id;
-        for (std::size_t c = 0; c < kSortColumnCount; ++c)
-            if (!known || oldIt->sortHashes[c] != record.sortHashes[c])
-                moved[c].push_back(record.id);
-        if (known) ++oldIt;
-        merged.push_back(std::move(record));
-    }
-    while (oldIt != records.end()) merged.push_back(std::move(*oldIt++));
-    std::vector<std::int32_t> gone;
-    if (deleted) {
-        auto isGone = [&liveIds](const CatalogueRecord& record) {
-            return !std::binary_search(liveIds.begin(), liveIds.end(), record.id);
-        };
-        for (const CatalogueRecord& record : merged)
-            if (isGone(record)) gone.push_back(record.id);
-        merged.erase(std::remove_if(merged.begin(), merged.end(), isGone), merged.end());
+    CatalogueChange change;
+    if (deletesPending_) {
+        // One pass gives the ids of all titles and of those written; the
+        // titles of the picture not among them are gone.
+        std::vector<std::int32_t> written;
+        std::vector<std::int32_t> liveIds = reader.ids(transaction, watermark_, written);
+        change.written = reader.records(transaction, written);
+        const std::vector<std::int32_t>& known = old->ids();
+        std::set_difference(known.begin(), known.end(), liveIds.begin(), liveIds.end(),
+                            std::back_inserter(change.gone));
+    } else {
+        change.written = reader.records(transaction, watermark_);
     }
 
-    bool anything = !changed.empty() || !gone.empty() || authorsPending_;
+    bool anything = !change.written.empty() || !change.gone.empty() || authorsPending_;
+    if (authorsPending_) {
+        // Authors renamed leave their titles as they were: those whose
+        // author's name changed are written anew with the name.
+        std::vector<CatalogueRecord> renamed = old->renamedAuthors(reader.authorNames(transaction));
+        std::vector<CatalogueRecord> written;
+        written.reserve(change.written.size() + renamed.size());
+        auto byId = [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.id < b.id; };
+        std::erase_if(renamed, [&](const CatalogueRecord& record) {
+            return std::binary_search(change.written.begin(), change.written.end(), record, byId) ||
+                   std::binary_search(change.gone.begin(), change.gone.end(), record.id);
+        });
+        std::merge(std::make_move_iterator(change.written.begin()),
+                   std::make_move_iterator(change.written.end()),
+                   std::make_move_iterator(renamed.begin()), std::make_move_iterator(renamed.end()),
+                   std::back_inserter(written), byId);
+        change.written = std::move(written);
+    }
     if (anything) {
-        if (authorsPending_) reader.renameAuthors(transaction, merged);
-        SortOrders orders;
+        // A title moves in an order when it is new or its value there
+        // changed; where many moved, one read of the order costs less.
+        std::array<std::size_t, kSortColumnCount> moved{};
+        for (const CatalogueRecord& record : change.written) {
+            auto hashes = old->sortHashes(record.id);
+            for (std::size_t c = 0; c < kSortColumnCount; ++c)
+                if (!hashes || (*hashes)[c] != record.sortHashes[c]) ++moved[c];
+        }
+        std::array<std::function<bool(std::int32_t, std::int32_t)>, kSortColumnCount> before;
         for (std::size_t c = 0; c < kSortColumnCount; ++c) {
             auto column = static_cast<SortColumn>(c);
-            bool reread = moved[c].size() > kMostPlacedTitles ||
-                          (column == SortColumn::AuthorName && authorsPending_);
-            if (reread) {
-                orders[c] = reader.order(transaction, column, orderKinds_[c]);
-                continue;
+            if (moved[c] > kMostPlacedTitles ||
+                (column == SortColumn::AuthorName && authorsPending_)) {
+                change.reread[c] = reader.order(transaction, column, orderKinds_[c]);
+                rereadSinceCompaction_[c] = true;
+            } else if (moved[c] > 0) {
+                before[c] = reader.sortsBefore(transaction, column);
             }
-            // The order less the titles that left it or moved, then each
-            // moved title in its place.
-            std::vector<std::int32_t> out = moved[c];
-            out.insert(out.end(), gone.begin(), gone.end());
-            std::sort(out.begin(), out.end());
-            orders[c] = old->orderedIds(column);
-            std::erase_if(orders[c], [&out](std::int32_t id) {
-                return std::binary_search(out.begin(), out.end(), id);
-            });
-            std::vector<std::int32_t> placed;
-            for (std::int32_t id : moved[c])
-                if (!std::binary_search(gone.begin(), gone.end(), id)) placed.push_back(id);
-            reader.placeInOrder(transaction, column, placed, orders[c]);
         }
+        change.before = [&before](SortColumn column, std::int32_t a, std::int32_t b) {
+            return before[static_cast<std::size_t>(column)](a, b);
+        };
+        std::shared_ptr<const CatalogueSnapshot> next = old->changed(change);
         transaction.commit();
-        publish(std::make_shared<const CatalogueSnapshot>(merged, orders));
-        std::lock_guard guard(mutex_);
-        ++refreshes_;
+        if (compaction_.valid()) {
+            for (const CatalogueRecord& record : change.written)
+                changedSinceCompaction_.push_back(record.id);
+            changedSinceCompaction_.insert(changedSinceCompaction_.end(), change.gone.begin(),
+                                           change.gone.end());
+        }
+        publishThenIndex(std::move(next));
+        {
+            std::lock_guard guard(mutex_);
+            ++refreshes_;
+        }
+        compactIfDue();
     } else {
         transaction.commit();
     }
@@ -412,6 +592,32 @@ void CatalogueIndex::refresh(const WriteCounters& before) {
         pendingUntil_ = 0;
         deletesPending_ = authorsPending_ = false;
     }
+}
+
+void CatalogueIndex::compactIfDue() {
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    // Each search checks the overlay's titles one by one: a few thousand
+    // cost well under a millisecond.
+    std::size_t bound = std::clamp<std::size_t>(current->size() / 100, 256, 4096);
+    if (compaction_.valid() || current->overlaySize() <= bound) return;
+    changedSinceCompaction_.clear();
+    rereadSinceCompaction_ = {};
+    compaction_ = std::async(std::launch::async, [current] { return current->compacted(); });
+}
+
+void CatalogueIndex::takeCompaction() {
+    if (!compaction_.valid() ||
+        compaction_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    std::shared_ptr<const CatalogueSnapshot> compacted = compaction_.get();
+    std::shared_ptr<const CatalogueSnapshot> current = snapshot();
+    if (changedSinceCompaction_.empty() &&
+        rereadSinceCompaction_ == std::array<bool, kSortColumnCount>{})
+        publish(std::move(compacted));
+    else
+        publish(current->carriedOnto(*compacted, changedSinceCompaction_, rereadSinceCompaction_));
+    changedSinceCompaction_.clear();
+    rereadSinceCompaction_ = {};
 }
 
 }  // namespace data

@@ -3,13 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "data/catalogue_picture_file.h"
 #include "data/catalogue_reader.h"
 #include "data/catalogue_snapshot.h"
 #include "db/attachment.h"
@@ -31,6 +34,10 @@ struct CatalogueIndexOptions {
     std::chrono::milliseconds firstLoadDelay{0};
     // Where the index reports loading, refreshing and failures.
     std::function<void(const std::string&)> log;
+    // Where the index keeps a picture of itself between runs (none when
+    // empty): a start reads it, checks it against the database and then
+    // reads only the titles written since, instead of every title.
+    std::filesystem::path pictureFile;
 };
 
 // The catalogue index of the process: one picture of all titles, shared by
@@ -87,8 +94,22 @@ class CatalogueIndex {
     bool attach();
     bool comparesBytewise();
     void load();
+    // Loads from the saved picture and the titles written since; false when
+    // the picture does not belong to the database as it is now.
+    bool loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
+                         const CataloguePictureHead& head);
+    // Publishes a picture made without postings, then builds them.
+    void publishThenIndex(std::shared_ptr<const CatalogueSnapshot> snapshot);
+    void savePicture(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
+    void saveSnapshotPicture();
+    std::string databaseName() const;
+    std::string columnsKey() const;
     void poll();
-    void refresh(const WriteCounters& before);
+    void refresh(const WriteCounters& before, std::shared_ptr<const CatalogueSnapshot> old);
+    // A new base once the picture's overlay has grown past its bound,
+    // built in the background; taken as soon as it is there.
+    void compactIfDue();
+    void takeCompaction();
     void publish(std::shared_ptr<const CatalogueSnapshot> snapshot);
     void endFirstLoad();                               // searches wait for it no longer
     bool waitFor(std::chrono::milliseconds interval);  // false when stopping
@@ -116,12 +137,30 @@ class CatalogueIndex {
     db::StatementWatch* watch_ = nullptr;
     CatalogueReader::OrderKinds orderKinds_;  // how each column is ordered
     WriteCounters last_;
-    std::int64_t watermark_ = 0;          // read titles written from here on
-    std::int64_t pendingUntil_ = 0;       // writers below this may still commit
-    bool deletesPending_ = false;         // and some of them deleted titles
-    bool authorsPending_ = false;         // or wrote authors
-    int ownTransactions_ = 0;             // started by the index since the last poll
-    std::int64_t shownPendingUntil_ = 0;  // the same for the other shown tables
+    std::int64_t watermark_ = 0;                         // read titles written from here on
+    std::int64_t pendingUntil_ = 0;                      // writers below this may still commit
+    bool deletesPending_ = false;                        // and some of them deleted titles
+    bool authorsPending_ = false;                        // or wrote authors
+    int ownTransactions_ = 0;                            // started by the index since the last poll
+    std::int64_t shownPendingUntil_ = 0;                 // the same for the other shown tables
+    std::chrono::steady_clock::time_point nextRefresh_;  // none before this
+
+    // The compaction under way, with the ids written or deleted and the
+    // columns read anew since the picture it started from.
+    std::future<std::shared_ptr<const CatalogueSnapshot>> compaction_;
+    std::vector<std::int32_t> changedSinceCompaction_;
+    std::array<bool, kSortColumnCount> rereadSinceCompaction_{};
+
+    // The saved picture: read at the start, written after a load and, when
+    // refreshes changed the index, now and then and at the end.
+    std::shared_ptr<CatalogueSnapshot> pictured_;  // the picture read, until it is used
+    std::optional<CataloguePictureHead> pictureHead_;
+    // The log line of a load, written when its picture is published.
+    std::function<std::string()> loadLine_;
+    std::string database_;                  // name and creation time
+    std::optional<std::uint64_t> authors_;  // fingerprint, read before their order
+    bool pictureBehind_ = false;            // refreshes since the last save
+    std::chrono::steady_clock::time_point pictureSaved_;
 
     std::atomic<std::uint64_t> changes_{0};
     std::atomic<std::int64_t> lastPoll_{0};  // steady clock, nanoseconds; 0: none

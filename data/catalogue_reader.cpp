@@ -212,10 +212,38 @@ class AuthorValues {
 std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transaction,
                                                       std::optional<std::int64_t> since,
                                                       ValuesByColumn* values) {
+    if (!since) return readRecords(transaction, "", {}, values);
+    return readRecords(transaction, " WHERE b.RDB$RECORD_VERSION >= ?", {*since}, values);
+}
+
+std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transaction,
+                                                      const std::vector<std::int32_t>& ids) {
+    // By the primary key, a thousand at a time (the ids are numbers of our
+    // own, so they can stand in the statement).
+    std::vector<CatalogueRecord> records;
+    constexpr std::size_t kBatch = 1000;
+    for (std::size_t first = 0; first < ids.size(); first += kBatch) {
+        std::string where = " WHERE b.ID IN (";
+        for (std::size_t i = first; i < std::min(ids.size(), first + kBatch); ++i)
+            where += (i == first ? "" : ",") + std::to_string(ids[i]);
+        where += ")";
+        std::vector<CatalogueRecord> batch = readRecords(transaction, where, {}, nullptr);
+        records.insert(records.end(), std::make_move_iterator(batch.begin()),
+                       std::make_move_iterator(batch.end()));
+    }
+    std::sort(records.begin(), records.end(),
+              [](const CatalogueRecord& a, const CatalogueRecord& b) { return a.id < b.id; });
+    return records;
+}
+
+std::vector<CatalogueRecord> CatalogueReader::readRecords(db::Transaction& transaction,
+                                                          const std::string& where,
+                                                          const std::vector<db::Value>& parameters,
+                                                          ValuesByColumn* values) {
     // A read of all titles takes the authors' values from a table of their
-    // own; a read of the changed ones joins them.
+    // own; a read of some joins them.
     std::optional<AuthorValues> authors;
-    if (!since) authors.emplace(attachment_, transaction, stopped_);
+    if (where.empty()) authors.emplace(attachment_, transaction, stopped_);
     std::string sql = "SELECT b.ID, Upper(b.Title), b.ISBN, b.BARCODE";
     for (std::size_t c = 0; c < kSortColumnCount; ++c) {
         auto column = static_cast<SortColumn>(c);
@@ -226,11 +254,7 @@ std::vector<CatalogueRecord> CatalogueReader::records(db::Transaction& transacti
     constexpr std::size_t kFields = 4 + kSortColumnCount;
     sql += ", b.Title, b.SUBTITLE, b.SUBTITLE2, b.KEYWORDS, b.SUBJECT, b.AUTHORID";
     sql += authors ? " FROM books b" : kFromBooksAndAuthors;
-    std::vector<db::Value> parameters;
-    if (since) {
-        sql += " WHERE b.RDB$RECORD_VERSION >= ?";
-        parameters.emplace_back(*since);
-    }
+    sql += where;
     constexpr auto kAuthor = static_cast<std::size_t>(SortColumn::AuthorName);
     std::vector<CatalogueRecord> records;
     forEachRow(attachment_, transaction, sql, parameters, stopped_, [&](const ResultRow& row) {
@@ -280,31 +304,23 @@ std::vector<std::int32_t> CatalogueReader::order(db::Transaction& transaction, S
     return ids;
 }
 
-std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction) {
+std::vector<std::int32_t> CatalogueReader::ids(db::Transaction& transaction,
+                                               std::int64_t writtenSince,
+                                               std::vector<std::int32_t>& written) {
     std::vector<std::int32_t> ids;
-    forEachRow(attachment_, transaction, "SELECT b.ID FROM books b", {}, stopped_,
-               [&](const ResultRow& row) {
-                   ids.push_back(static_cast<std::int32_t>(row.cell(0).number));
+    forEachRow(attachment_, transaction, "SELECT b.ID, b.RDB$RECORD_VERSION FROM books b", {},
+               stopped_, [&](const ResultRow& row) {
+                   auto id = static_cast<std::int32_t>(row.cell(0).number);
+                   ids.push_back(id);
+                   if (row.cell(1).number >= writtenSince) written.push_back(id);
                });
     std::sort(ids.begin(), ids.end());
+    std::sort(written.begin(), written.end());
     return ids;
 }
 
-void CatalogueReader::renameAuthors(db::Transaction& transaction,
-                                    std::vector<CatalogueRecord>& records) {
-    AuthorValues authors(attachment_, transaction, stopped_);
-    for (CatalogueRecord& record : records) {
-        db::RowStore::Cell id;
-        id.isNull = !record.authorId;
-        id.number = record.authorId.value_or(0);
-        record.authorName = textOf(authors.of(id));
-    }
-}
-
-void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn column,
-                                   const std::vector<std::int32_t>& moved,
-                                   std::vector<std::int32_t>& order) {
-    if (moved.empty()) return;
+std::function<bool(std::int32_t, std::int32_t)> CatalogueReader::sortsBefore(
+    db::Transaction& transaction, SortColumn column) {
     // -1 when title x sorts before title p: NULL first, then by value, ties
     // by id (left to the caller).
     std::string x = sortExpression(column, "x", "ax");
@@ -315,33 +331,38 @@ void CatalogueReader::placeInOrder(db::Transaction& transaction, SortColumn colu
         x + " > " + p +
         " THEN 1 ELSE 0 END FROM books x LEFT OUTER JOIN Authors ax ON (x.Authorid = ax.id),"
         " books p LEFT OUTER JOIN Authors ap ON (p.Authorid = ap.id) WHERE x.ID = ? AND p.ID = ?";
-    db::Statement statement = db::Statement::prepare(attachment_, transaction, sql);
-    db::RowStore row;
-    row.reset(statement.columns());
-    auto before = [&](std::int32_t a, std::int32_t b) {
-        db::Cursor cursor = statement.open(transaction, {std::int64_t{a}, std::int64_t{b}});
+    struct Comparison {
+        db::Statement statement;
+        db::RowStore row;
+    };
+    auto comparison = std::make_shared<Comparison>();
+    comparison->statement = db::Statement::prepare(attachment_, transaction, sql);
+    comparison->row.reset(comparison->statement.columns());
+    return [comparison, &transaction, stopped = stopped_](std::int32_t a, std::int32_t b) {
+        if (stopped && stopped()) throw CatalogueReadStopped{};
+        db::Cursor cursor =
+            comparison->statement.open(transaction, {std::int64_t{a}, std::int64_t{b}});
         std::int64_t compared = 0;
         if (cursor.fetch()) {
-            row.clear();
-            row.appendMessage(cursor.row());
-            compared = row.cell(0, 0).number;
+            comparison->row.clear();
+            comparison->row.appendMessage(cursor.row());
+            compared = comparison->row.cell(0, 0).number;
             cursor.close();
         }
         return compared < 0 || (compared == 0 && a < b);
     };
-    for (std::int32_t id : moved) {
-        if (stopped_ && stopped_()) throw CatalogueReadStopped{};
-        std::size_t low = 0;
-        std::size_t high = order.size();
-        while (low < high) {
-            std::size_t middle = low + (high - low) / 2;
-            if (before(id, order[middle]))
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        order.insert(order.begin() + static_cast<std::ptrdiff_t>(low), id);
-    }
+}
+
+CatalogueReader::AuthorNames CatalogueReader::authorNames(db::Transaction& transaction) {
+    auto authors = std::make_shared<AuthorValues>(attachment_, transaction, stopped_);
+    return [authors](std::optional<std::int32_t> authorId) -> std::optional<std::string_view> {
+        db::RowStore::Cell id;
+        id.isNull = !authorId;
+        id.number = authorId.value_or(0);
+        const db::RowStore::Cell& name = authors->of(id);
+        if (name.isNull) return std::nullopt;
+        return std::string_view(name.bytes);
+    };
 }
 
 WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
@@ -361,6 +382,40 @@ WriteCounters CatalogueReader::counters(db::Transaction& transaction) {
         counters.shownWrites = numberOf(row.cell(5)).value_or(0);
     });
     return counters;
+}
+
+CatalogueReader::TitleCount CatalogueReader::titleCount(db::Transaction& transaction,
+                                                        std::int64_t since) {
+    TitleCount count;
+    forEachRow(attachment_, transaction,
+               "SELECT count(*), count(CASE WHEN b.RDB$RECORD_VERSION >= ? THEN 1 END)"
+               " FROM books b",
+               {since}, stopped_, [&](const ResultRow& row) {
+                   count.all = static_cast<std::size_t>(row.cell(0).number);
+                   count.writtenSince = static_cast<std::size_t>(row.cell(1).number);
+               });
+    return count;
+}
+
+std::string CatalogueReader::creationTime(db::Transaction& transaction) {
+    std::string created;
+    forEachRow(attachment_, transaction,
+               "SELECT CAST(MON$CREATION_DATE AS VARCHAR(32)) FROM MON$DATABASE", {}, stopped_,
+               [&](const ResultRow& row) { created = textOf(row.cell(0)).value_or(""); });
+    return created;
+}
+
+std::uint64_t CatalogueReader::authorsFingerprint(db::Transaction& transaction) {
+    // A sum over the rows, so that their order does not matter.
+    std::uint64_t sum = 0;
+    forEachRow(attachment_, transaction,
+               "SELECT a.ID, " + sortExpression(SortColumn::AuthorName) + " FROM Authors a", {},
+               stopped_, [&](const ResultRow& row) {
+                   std::uint64_t id = static_cast<std::uint64_t>(row.cell(0).number);
+                   std::uint64_t value = hashCell(row.cell(1));
+                   sum += ((id << 32) ^ value) * 0x9E3779B97F4A7C15ull + value;
+               });
+    return sum;
 }
 
 }  // namespace data

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
 #include "data/sort_values.h"
+#include "db/value.h"
 
 namespace db {
 class Attachment;
@@ -56,20 +58,47 @@ class CatalogueReader {
     // faster than the database's sort on a large catalogue).
     std::vector<std::int32_t> order(db::Transaction& transaction, SortColumn column,
                                     std::optional<SortValues::Kind> kind = {});
-    // The ids of all titles, ascending.
-    std::vector<std::int32_t> ids(db::Transaction& transaction);
-    // Gives each record the current name of its author (after authors were
-    // renamed, which leaves the titles as they were).
-    void renameAuthors(db::Transaction& transaction, std::vector<CatalogueRecord>& records);
-    // Puts each title of moved into its place in order, which holds the
-    // other titles in the column's ascending order (ties by id): a binary
-    // search whose every step asks the database whether one title sorts
-    // before another, so that the place is the database's own.
-    void placeInOrder(db::Transaction& transaction, SortColumn column,
-                      const std::vector<std::int32_t>& moved, std::vector<std::int32_t>& order);
+    // The titles of the ids, in ascending id order.
+    std::vector<CatalogueRecord> records(db::Transaction& transaction,
+                                         const std::vector<std::int32_t>& ids);
+    // The ids of all titles, ascending, and into written those of the
+    // titles written by transactions numbered from writtenSince on: one
+    // pass over the titles where records() and ids apart would make two.
+    std::vector<std::int32_t> ids(db::Transaction& transaction, std::int64_t writtenSince,
+                                  std::vector<std::int32_t>& written);
+    // Whether title a sorts before title b in the column's ascending order
+    // (ties by id), as the database compares their values: one statement,
+    // asked once a comparison, so that a title's place is the database's
+    // own. Valid while the transaction is.
+    std::function<bool(std::int32_t, std::int32_t)> sortsBefore(db::Transaction& transaction,
+                                                                SortColumn column);
+    // The name of a title's author (by its author id; none: no author) as
+    // the records give it, for telling the titles whose author was renamed.
+    // Valid while the reader is.
+    using AuthorNames =
+        std::function<std::optional<std::string_view>(std::optional<std::int32_t> authorId)>;
+    AuthorNames authorNames(db::Transaction& transaction);
     WriteCounters counters(db::Transaction& transaction);
+    // How many titles there are, and how many of them were written by
+    // transactions numbered from sinceTransaction on: one pass of the
+    // database, no title sent.
+    struct TitleCount {
+        std::size_t all = 0;
+        std::size_t writtenSince = 0;
+    };
+    TitleCount titleCount(db::Transaction& transaction, std::int64_t sinceTransaction);
+    // When the database was created, as text: with the attach string, which
+    // database a saved picture belongs to.
+    std::string creationTime(db::Transaction& transaction);
+    // A hash of every author's sort value: equal while no author's value
+    // changed, none added or deleted.
+    std::uint64_t authorsFingerprint(db::Transaction& transaction);
 
   private:
+    std::vector<CatalogueRecord> readRecords(db::Transaction& transaction, const std::string& where,
+                                             const std::vector<db::Value>& parameters,
+                                             ValuesByColumn* values);
+
     db::Attachment& attachment_;
     StopTest stopped_;
 };

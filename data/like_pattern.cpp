@@ -76,6 +76,13 @@ std::vector<std::string_view> LikePattern::literalRuns() const {
     return runs;
 }
 
+std::vector<std::string_view> LikePattern::pieces() const {
+    std::vector<std::string_view> pieces;
+    for (const std::string& piece : pieces_)
+        if (!piece.empty()) pieces.emplace_back(piece);
+    return pieces;
+}
+
 bool LikePattern::matches(std::string_view text) const {
     if (!leadingPercent_ && !trailingPercent_ && pieces_.size() == 1) {
         std::size_t end = 0;

@@ -25,6 +25,12 @@ class LikePattern {
     // The parts of the pattern between its wildcards, each of which a
     // matching text holds as it is; empty parts left out.
     std::vector<std::string_view> literalRuns() const;
+    // The parts of the pattern between its "%", with their "_"; empty
+    // parts left out.
+    std::vector<std::string_view> pieces() const;
+    // Whether the pattern is one such part between a leading and a trailing
+    // "%": a text matches when it holds the part anywhere.
+    bool isInfix() const { return leadingPercent_ && trailingPercent_ && pieces_.size() == 1; }
     // The fewest characters a matching text has.
     std::size_t minimumLength() const { return minimumLength_; }
 

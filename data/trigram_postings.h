@@ -23,12 +23,20 @@ class TrigramPostings {
     // The texts of rows 0 .. rows-1, handed out one at a time by text.
     TrigramPostings(std::size_t rows, const std::function<std::string_view(std::size_t)>& text);
 
-    // The rows (ascending) that hold every run of three bytes of every
-    // literal run: all rows that can hold all of them, and some more. None
-    // when no run is three bytes long, or when even the rarest of them is
+    // The rows (ascending) that can hold every piece of a LIKE pattern (its
+    // parts between "%", "_" standing for one character): those that hold
+    // every run of three bytes of the pieces; a run may span one "_", and
+    // then stands for the runs held with any byte there (below 0xC0: a
+    // character of one byte), or with a lead byte there (a character of
+    // several bytes) and anything after. All rows that can match, and some
+    // more. None when no such run can be formed, or when even the rarest is
     // held by more than mostRows rows: then a pass over all rows costs less.
+    // Where sure is given and the only piece is "x_y" (x and y of one byte),
+    // it gets a bitmap of the rows that hold x, a character of one byte and
+    // y: those hold the piece.
     std::optional<std::vector<std::int32_t>> candidates(
-        const std::vector<std::string_view>& literalRuns, std::size_t mostRows) const;
+        const std::vector<std::string_view>& pieces, std::size_t mostRows,
+        std::vector<std::uint64_t>* sure = nullptr) const;
 
     // The rows (ascending) that hold the first three bytes of run; none
     // when run is shorter or no text holds it.
@@ -37,12 +45,22 @@ class TrigramPostings {
     std::size_t memoryUsage() const;
 
   private:
+    using List = std::pair<const std::int32_t*, const std::int32_t*>;
+    // The postings of one window of three bytes of a piece, "_" included
+    // (see candidates()); with the number of rows they hold together.
+    struct Window {
+        std::vector<List> lists;
+        std::size_t total = 0;
+    };
+    Window window(std::string_view bytes) const;
+    void mark(const List& list, std::vector<std::uint64_t>& bits) const;
     // The postings of one run of three bytes; empty when no text holds it.
     std::pair<const std::int32_t*, const std::int32_t*> postings(std::uint32_t key) const;
 
     std::vector<std::uint32_t> keys_;    // the runs held, as 24-bit numbers, ascending
     std::vector<std::uint32_t> starts_;  // keys_[i]'s rows: rows_[starts_[i] .. starts_[i + 1])
     std::vector<std::int32_t> rows_;
+    std::size_t rowCount_ = 0;
 };
 
 }  // namespace data

@@ -16,13 +16,16 @@ namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kAuthorName = 5;  // after title, subtitles, keywords and subject
 
-// The name as the result list shows it, less the comma of a missing part.
+}  // namespace
+
 std::string_view authorShown(std::string_view name) {
     auto isSeparator = [](char c) { return c == ' ' || c == ','; };
     while (!name.empty() && isSeparator(name.front())) name.remove_prefix(1);
     while (!name.empty() && isSeparator(name.back())) name.remove_suffix(1);
     return name;
 }
+
+namespace {
 
 struct TextHash {
     using is_transparent = void;
@@ -238,6 +241,15 @@ void WordIndex::fillRecord(std::size_t row, CatalogueRecord& record) const {
         record.authorId.reset();
     else
         record.authorId = authorIds_[row];
+}
+
+std::pair<std::optional<std::int32_t>, std::optional<std::string_view>> WordIndex::author(
+    std::size_t row) const {
+    std::optional<std::int32_t> id;
+    if (!authorIdNull_[row]) id = authorIds_[row];
+    std::optional<std::string_view> name;
+    if (rowTexts_[row][kAuthorName] != kNone) name = texts_.text(rowTexts_[row][kAuthorName]);
+    return {id, name};
 }
 
 WordIndex::Range WordIndex::wordsBeginning(std::string_view folded) const {
@@ -532,6 +544,35 @@ std::vector<std::string> WordIndex::corrections(std::string_view term, std::size
             corrected.push_back(std::move(text));
     }
     return corrected;
+}
+
+void copySearchedFields(const CatalogueRecord& from, CatalogueRecord& to) {
+    to.title = from.title;
+    to.subtitle = from.subtitle;
+    to.subtitle2 = from.subtitle2;
+    to.keywords = from.keywords;
+    to.subject = from.subject;
+    to.authorId = from.authorId;
+    to.authorName = from.authorName;
+}
+
+bool holdsAllWords(const CatalogueRecord& record, const std::vector<std::string>& foldedWords) {
+    if (foldedWords.empty()) return true;
+    std::vector<bool> found(foldedWords.size());
+    std::size_t missing = foldedWords.size();
+    for (const auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
+                              &record.subject, &record.authorName}) {
+        if (!*field) continue;
+        forEachWord(**field, [&](std::string_view folded, std::string_view) {
+            for (std::size_t i = 0; i < foldedWords.size(); ++i)
+                if (!found[i] && folded.starts_with(foldedWords[i])) {
+                    found[i] = true;
+                    --missing;
+                }
+        });
+        if (missing == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace data

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/catalogue_snapshot.h"
@@ -42,6 +44,9 @@ class WordIndex {
 
     // Sets the searched fields of the record from the row.
     void fillRecord(std::size_t row, CatalogueRecord& record) const;
+    // The row's author id and author's name.
+    std::pair<std::optional<std::int32_t>, std::optional<std::string_view>> author(
+        std::size_t row) const;
 
     // The rows (ascending) in which each folded word begins a word of some
     // field; every row when there is no word.
@@ -117,5 +122,16 @@ class WordIndex {
     // name as read (those with a word).
     std::unordered_map<std::uint64_t, std::uint32_t> entryOfText_;
 };
+
+// An author's name as the result list and the suggestions show it, less
+// the comma of a missing part.
+std::string_view authorShown(std::string_view name);
+
+// Sets the searched fields of to (and the author's id) from from.
+void copySearchedFields(const CatalogueRecord& from, CatalogueRecord& to);
+
+// Whether each folded word begins a word of some searched field of the
+// record: what rowsWithAll() finds, decided for one record.
+bool holdsAllWords(const CatalogueRecord& record, const std::vector<std::string>& foldedWords);
 
 }  // namespace data

@@ -28,6 +28,8 @@ const { values: options } = parseArgs({
     engines: { type: 'string', default: 'embedded,server' },
     quick: { type: 'boolean', default: false },
     million: { type: 'boolean', default: false },
+    'million-catalogue': { type: 'string', default: path.join(repo, 'bench/data/catalogue-1m.fdb') },
+    'starts-only': { type: 'boolean', default: false },
     out: { type: 'string', default: path.join(repo, 'bench/results/latest.md') },
   },
 });
@@ -264,7 +266,7 @@ function variedTermsFile(catalogue) {
 
 function catalogues() {
   const list = [['100,000', options.catalogue]];
-  if (options.million) list.push(['1,000,000', path.join(repo, 'bench/data/catalogue-1m.fdb')]);
+  if (options.million) list.push(['1,000,000', options['million-catalogue']]);
   return list;
 }
 
@@ -346,31 +348,36 @@ async function measureMillionClicks() {
   return lines;
 }
 
-// From a start of the program (embedded engine) on a copy of each
-// catalogue: the time to the first page, to the index ready, and the
-// searches one visitor makes in the first 30 s (varied terms, from the
-// moment the first page came).
+// From starts of the program (embedded engine) on a copy of each
+// catalogue: the first start, which reads every title, then a start with
+// the picture of the index the first one saved: the time to the first page,
+// to the index ready, and the searches one visitor makes in the first 30 s
+// (varied terms, from the moment the first page came).
 async function measureStarts() {
   const window = quick ? 10 : 30;
   const lines = ['## Start', '',
-    `| titles | first page | index ready | searches in the first ${window} s: clicks, median / p99 / max, visitors ran, failed |`,
-    '|---|---|---|---|'];
+    `| titles | start | first page | index ready | first search | searches in the first ${window} s: clicks, median / p99 / max, visitors ran, failed | load average |`,
+    '|---|---|---|---|---|---|---|'];
   for (const [titles, catalogue] of catalogues()) {
-    log(`start on ${titles} titles`);
     const copy = await prepareCatalogueCopy({ catalogue, engine: 'embedded',
       logo: path.join(repo, 'data/demo/logo.jpg') });
     try {
-      const server = await startCatalogueServer({ program, copy, waitForIndex: false });
-      const ready = server.indexReadyMs();
-      const clicks = await client.clicks(server.port, ['search-varied'], [1],
-        Math.max(1, window - server.firstPageMs / 1000),
-        { 'terms-file': variedTermsFile(catalogue) });
-      const readyMs = await ready;
-      await server.stop();
-      const c = clicks.find((l) => l.kind === 'search-varied');
-      const failed = clicks.reduce((sum, l) => sum + (l.failures ?? 0), 0);
-      const searches = c ? `${c.clicks}, ${c.median_ms.toFixed(1)} / ${c.p99_ms.toFixed(1)} / ${c.max_ms.toFixed(1)} ms, ${c.visitors_ran} of 1` : 'none';
-      lines.push(`| ${titles} | ${server.firstPageMs.toFixed(0)} ms | ${(readyMs / 1000).toFixed(1)} s | ${searches}, ${failed} failed |`);
+      for (const kind of ['first (no picture)', 'with the picture']) {
+        log(`start on ${titles} titles, ${kind}`);
+        const load = loadavg()[0];
+        const server = await startCatalogueServer({ program, copy, waitForIndex: false });
+        const ready = server.indexReadyMs();
+        const clicks = await client.clicks(server.port, ['search-varied'], [1],
+          Math.max(1, window - server.firstPageMs / 1000),
+          { 'terms-file': variedTermsFile(catalogue) });
+        const readyMs = await ready;
+        await server.stop();
+        const c = clicks.find((l) => l.kind === 'search-varied');
+        const failed = clicks.reduce((sum, l) => sum + (l.failures ?? 0), 0);
+        const first = c?.first_ms === undefined ? 'n/a' : `${c.first_ms.toFixed(0)} ms`;
+        const searches = c ? `${c.clicks}, ${c.median_ms.toFixed(1)} / ${c.p99_ms.toFixed(1)} / ${c.max_ms.toFixed(1)} ms, ${c.visitors_ran} of 1` : 'none';
+        lines.push(`| ${titles} | ${kind} | ${server.firstPageMs.toFixed(0)} ms | ${(readyMs / 1000).toFixed(1)} s | ${first} | ${searches}, ${failed} failed | ${load.toFixed(1)} |`);
+      }
     } finally {
       await copy.remove();
     }
@@ -380,6 +387,11 @@ async function measureStarts() {
 
 async function main() {
   await mkdir(path.dirname(options.out), { recursive: true });
+  if (options['starts-only']) {
+    // Only the start rows (the varied terms written by an earlier run).
+    console.log((await measureStarts()).join('\n'));
+    return;
+  }
   const loadBefore = loadavg()[0];
   const results = { terms, visitorLevels, sessionCounts, engines: {} };
   // First: it writes the varied terms the visitors search.

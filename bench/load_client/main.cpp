@@ -132,6 +132,8 @@ void printPhase(const std::string& mode, const std::string& plan, int visitors, 
                   .add("median_ms", percentile(samples, 0.5))
                   .add("p99_ms", percentile(samples, 0.99))
                   .add("max_ms", percentile(samples, 1.0))
+                  // The first timed click (the first search after a start).
+                  .add("first_ms", samples.empty() ? 0.0 : samples.front())
                   .add("per_second", static_cast<double>(samples.size()) / seconds)
                   .add("seconds", result.seconds)
                   .add("first_failure", entry.firstFailure));

@@ -392,6 +392,70 @@ TEST(EveryFieldSearch, SuggestsAndCorrectsFromTheCataloguesOwnWords) {
 
 // The titles, fields and codes as the database gives them, with the
 // author's name as the result list shows it.
+// A picture whose word index is still being built answers by a pass over
+// its records; a refresh's overlay (titles rewritten, deleted, added) is
+// searched with the base, and suggestions and corrections leave out what
+// the overlay hid.
+TEST(EveryFieldSearch, APictureStillBuildingAndOneWithAnOverlayAnswerAsAWholeBuild) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generator generate(seed);
+        std::vector<data::CatalogueRecord> records = generate.records(300);
+        data::SortOrders orders;
+        for (auto& order : orders)
+            for (const auto& record : records) order.push_back(record.id);
+        std::vector<std::string> terms = {"", "müller", "lindgren astrid", "strasse", "e"};
+        for (int i = 0; i < 30; ++i) terms.push_back(generate.term(records));
+
+        auto building = std::make_shared<data::CatalogueSnapshot>(
+            records, orders, data::CatalogueSnapshot::Postings::Later);
+        Reference before = Reference::of(records);
+        for (const std::string& term : terms) {
+            ASSERT_EQ(*building->findEveryField(term, data::SortColumn::Title, false),
+                      inOrder(*building, before.matches(term), data::SortColumn::Title, false))
+                << term;
+            EXPECT_TRUE(building->corrections(term, 3).empty());
+        }
+        EXPECT_EQ(building->records().at(5).subject, records.at(5).subject);
+        building->addIndexes();
+        ASSERT_TRUE(building->hasWordIndex());
+
+        // Every seventh title rewritten (another author, a new subtitle),
+        // every eleventh deleted, a few copies added under new ids.
+        Generator other(seed + 100);
+        std::vector<data::CatalogueRecord> others = other.records(300);
+        data::CatalogueChange change;
+        std::vector<data::CatalogueRecord> after;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            data::CatalogueRecord record = records[i];
+            if (i % 11 == 0) {
+                change.gone.push_back(record.id);
+                continue;
+            }
+            if (i % 7 == 0) {
+                const data::CatalogueRecord& from = others[i % others.size()];
+                record.subtitle = from.title;
+                record.authorId = from.authorId;
+                record.authorName = from.authorName;
+                change.written.push_back(record);
+            }
+            after.push_back(record);
+        }
+        for (std::size_t i = 0; i < 5; ++i) {
+            data::CatalogueRecord copy = others[i * 13];
+            copy.id = records.back().id + 1 + static_cast<std::int32_t>(i);
+            change.written.push_back(copy);
+            after.push_back(copy);
+        }
+        change.before = [](data::SortColumn, std::int32_t a, std::int32_t b) { return a < b; };
+        std::shared_ptr<const data::CatalogueSnapshot> changed = building->changed(change);
+        for (const std::string& word : {"zzz", "baden", "grimm"}) terms.push_back(word);
+        for (int i = 0; i < 20; ++i) terms.push_back(generate.term(after));
+        expectSnapshotMatchesReference(*changed, Reference::of(after), terms);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
 Reference readReference(db::Connection& connection) {
     db::Query query("reference", &connection);
     query.sql().add(

@@ -80,6 +80,22 @@ TEST_P(IndexFreshness, InsertsChangesAndDeletesOfAnotherConnectionShowWithinSeco
     expectIndexMatchesDatabase(terms);
 }
 
+TEST_P(IndexFreshness, ManyNewTitlesAreFoldedIntoANewBaseAndLaterChangesStillShow) {
+    // 300 new titles: more than a refresh places one by one (every order
+    // read anew) and more than the picture keeps beside its base.
+    const std::vector<std::string> terms = {"", "VIELE 12", "TITEL 01", "NEU"};
+    catalogue_->executeAsOwner(
+        "EXECUTE BLOCK AS DECLARE i INTEGER = 1000; BEGIN WHILE (i < 1300) DO BEGIN"
+        " INSERT INTO books (ID, TITLE, BARCODE, DATE_OUT) VALUES (:i, 'Viele ' || :i,"
+        " 'V-' || mod(:i, 7), dateadd(mod(:i, 11) DAY TO DATE '2024-01-01')); i = i + 1; END END");
+    expectIndexMatchesDatabase(terms);
+    EXPECT_TRUE(waitForSnapshot(*index_, [](const auto& snapshot) { return snapshot.overlaySize() == 0; },
+                                std::chrono::seconds(10)));
+    catalogue_->executeAsOwner("UPDATE books SET TITLE = 'Neu 1', DATE_OUT = NULL WHERE ID = 1205");
+    catalogue_->executeAsOwner("DELETE FROM books WHERE ID IN (7, 1100)");
+    expectIndexMatchesDatabase(terms);
+}
+
 TEST_P(IndexFreshness, AWriterThatCommitsLateIsStillSeen) {
     // The change is counted while its transaction is open and becomes
     // visible only at its commit, a few polls later.

@@ -1,0 +1,252 @@
+#include "data/title_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <limits>
+
+#include "data/catalogue_snapshot.h"
+#include "data/like_pattern.h"
+#include "data/word_index.h"
+
+namespace data {
+
+namespace {
+
+// FNV-1a: short keys, no need for more.
+std::uint32_t fnv1a(std::string_view text) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::uint32_t codeHash(std::string_view code) {
+    return fnv1a(trimTrailingBlanks(code));
+}
+
+bool matchesTitle(const LikePattern& pattern, const std::optional<std::string>& upperTitle) {
+    if (!upperTitle) return false;
+    return pattern.isPlainInfix() ? upperTitle->find(pattern.infix()) != std::string::npos
+                                  : pattern.matches(*upperTitle);
+}
+
+bool matchesCode(std::string_view code, const std::optional<std::string>& isbn,
+                 const std::optional<std::string>& barcode) {
+    return (isbn && equalsPadded(*isbn, code)) || (barcode && equalsPadded(*barcode, code));
+}
+
+TitleTable::TitleTable(std::vector<CatalogueRecord> records, bool indexes) {
+    const std::size_t n = records.size();
+    ids_.reserve(n);
+    titleStart_.reserve(n + 1);
+    titleNull_.resize(n);
+    codeStart_.reserve(2 * n + 1);
+    codeNull_.resize(2 * n);
+    sortHashes_.reserve(n);
+    for (std::size_t row = 0; row < n; ++row) {
+        const CatalogueRecord& record = records[row];
+        ids_.push_back(record.id);
+        titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
+        titleNull_[row] = !record.upperTitle;
+        if (record.upperTitle) titles_ += *record.upperTitle;
+        titles_ += '\0';
+        for (int which = 0; which < 2; ++which) {
+            const auto& code = which == 0 ? record.isbn : record.barcode;
+            codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+            codeNull_[2 * row + which] = !code;
+            if (!code) continue;
+            codes_ += *code;
+            codeIndex_.emplace_back(codeHash(*code), static_cast<std::int32_t>(row));
+        }
+        sortHashes_.push_back(record.sortHashes);
+    }
+    titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
+    // The postings take the longest: built on a second core meanwhile.
+    // The postings and the words take the longest: built on a second core
+    // meanwhile.
+    std::future<void> trigrams;
+    if (indexes) trigrams = std::async(std::launch::async, [this] { addPostings(); });
+    codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+    std::sort(codeIndex_.begin(), codeIndex_.end());
+    codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
+    if (indexes) {
+        words_ = std::make_unique<const WordIndex>(records);
+        wordsReady_.store(true, std::memory_order_release);
+        std::call_once(indexesMade_, [] {});
+    } else {
+        pending_ = std::make_shared<const std::vector<CatalogueRecord>>(std::move(records));
+    }
+    if (trigrams.valid()) trigrams.get();
+}
+
+TitleTable::~TitleTable() = default;
+
+void TitleTable::addPostings() const {
+    titleTrigrams_ = TrigramPostings(ids_.size(), [this](std::size_t row) { return title(row); });
+    postingsReady_.store(true, std::memory_order_release);
+}
+
+void TitleTable::addIndexes() const {
+    std::call_once(indexesMade_, [this] {
+        auto trigrams = std::async(std::launch::async, [this] { addPostings(); });
+        std::shared_ptr<const std::vector<CatalogueRecord>> records = pendingRecords();
+        words_ = std::make_unique<const WordIndex>(*records);
+        wordsReady_.store(true, std::memory_order_release);
+        {
+            std::lock_guard guard(pendingMutex_);
+            pending_.reset();
+        }
+        trigrams.get();
+    });
+}
+
+std::shared_ptr<const std::vector<CatalogueRecord>> TitleTable::pendingRecords() const {
+    std::lock_guard guard(pendingMutex_);
+    return pending_;
+}
+
+std::size_t TitleTable::memoryUsage() const {
+    return ids_.capacity() * sizeof(std::int32_t) + titles_.capacity() +
+           titleStart_.capacity() * sizeof(std::uint32_t) + titleNull_.capacity() / 8 +
+           codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
+           codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
+           sortHashes_.capacity() * sizeof(sortHashes_[0]) +
+           (hasPostings() ? titleTrigrams_.memoryUsage() : 0) +
+           (words() ? words()->memoryUsage() : 0);
+}
+
+std::int32_t TitleTable::rowOf(std::int32_t id) const {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return -1;
+    return static_cast<std::int32_t>(it - ids_.begin());
+}
+
+std::string_view TitleTable::title(std::size_t row) const {
+    return std::string_view(titles_).substr(titleStart_[row],
+                                            titleStart_[row + 1] - titleStart_[row] - 1);
+}
+
+std::string_view TitleTable::isbn(std::size_t row) const {
+    return std::string_view(codes_).substr(codeStart_[2 * row],
+                                           codeStart_[2 * row + 1] - codeStart_[2 * row]);
+}
+
+std::string_view TitleTable::barcode(std::size_t row) const {
+    return std::string_view(codes_).substr(codeStart_[2 * row + 1],
+                                           codeStart_[2 * row + 2] - codeStart_[2 * row + 1]);
+}
+
+CatalogueRecord TitleTable::record(std::size_t row) const {
+    CatalogueRecord record;
+    record.id = ids_[row];
+    if (!titleNull_[row]) record.upperTitle = std::string(title(row));
+    if (!codeNull_[2 * row]) record.isbn = std::string(isbn(row));
+    if (!codeNull_[2 * row + 1]) record.barcode = std::string(barcode(row));
+    record.sortHashes = sortHashes_[row];
+    // The other fields: from the word index, or the records it is built
+    // from until it is there (taken first: they go only once it is there).
+    std::shared_ptr<const std::vector<CatalogueRecord>> pending = pendingRecords();
+    if (pending)
+        copySearchedFields((*pending)[row], record);
+    else
+        words()->fillRecord(row, record);
+    return record;
+}
+
+std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) const {
+    std::vector<std::int32_t> rows;
+    const std::string& infix = pattern.infix();
+    bool plain = pattern.isPlainInfix();
+    if (plain && infix.empty()) {
+        for (std::size_t row = 0; row < ids_.size(); ++row)
+            if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
+        return rows;
+    }
+    auto check = [&](std::size_t row) {
+        return plain ? title(row).find(infix) != std::string_view::npos
+                     : pattern.matches(title(row));
+    };
+    std::vector<std::string_view> runs = pattern.literalRuns();
+    std::string_view longest;
+    for (std::string_view run : runs)
+        if (run.size() > longest.size()) longest = run;
+    // Beyond about one title in eight, the lists of a large catalogue cost
+    // more to walk than one pass over all titles (a search for the whole
+    // run at a time); on a small one both are quick. Where the longest
+    // literal run is shorter than three bytes, that pass would check
+    // nearly every title against the pattern: the lists cost less then.
+    std::size_t mostCandidates = longest.size() < 3 ? std::numeric_limits<std::size_t>::max()
+                                                    : std::max<std::size_t>(ids_.size() / 8, 4096);
+    std::vector<std::uint64_t> sure;  // rows that surely match
+    std::optional<std::vector<std::int32_t>> candidates;
+    if (hasPostings())
+        candidates = titleTrigrams_.candidates(pattern.pieces(), mostCandidates,
+                                               pattern.isInfix() ? &sure : nullptr);
+    if (candidates) {
+        // A NULL title holds no trigram, so none is a candidate.
+        for (std::int32_t row : *candidates) {
+            auto r = static_cast<std::size_t>(row);
+            if ((!sure.empty() && (sure[r / 64] >> (r % 64) & 1)) || check(r)) rows.push_back(row);
+        }
+        return rows;
+    }
+    // A pass over all titles for the longest run.
+    if (longest.empty() || longest.find('\0') != std::string_view::npos) {
+        for (std::size_t row = 0; row < ids_.size(); ++row)
+            if (!titleNull_[row] && pattern.matches(title(row)))
+                rows.push_back(static_cast<std::int32_t>(row));
+        return rows;
+    }
+    // A hit of a plain infix is a match.
+    return scanTitles(longest,
+                      [&](std::size_t row) { return plain || pattern.matches(title(row)); });
+}
+
+template <class Check>
+std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check check) const {
+    // The NUL after each title keeps a hit within one title.
+    std::vector<std::int32_t> rows;
+    const char* begin = titles_.data();
+    const char* end = begin + titles_.size();
+    const char* from = begin;
+    std::size_t row = 0;
+    while (from < end) {
+        const void* hit =
+            memmem(from, static_cast<std::size_t>(end - from), needle.data(), needle.size());
+        if (!hit) break;
+        auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - begin);
+        // The hit's row: hits come in order, so search onwards from the
+        // last one, in steps that double, then halve.
+        std::size_t step = 1;
+        while (row + step < ids_.size() && titleStart_[row + step] <= offset) step *= 2;
+        auto next = std::upper_bound(
+            titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
+            titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
+            offset);
+        row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
+        if (!titleNull_[row] && check(row)) rows.push_back(static_cast<std::int32_t>(row));
+        from = begin + titleStart_[row + 1];
+    }
+    return rows;
+}
+
+std::vector<std::int32_t> TitleTable::codeMatches(std::string_view code) const {
+    std::vector<std::int32_t> rows;
+    std::uint32_t hash = codeHash(code);
+    auto it =
+        std::lower_bound(codeIndex_.begin(), codeIndex_.end(), std::make_pair(hash, INT32_MIN));
+    for (; it != codeIndex_.end() && it->first == hash; ++it) {
+        auto row = static_cast<std::size_t>(it->second);
+        bool isbnEqual = !codeNull_[2 * row] && equalsPadded(isbn(row), code);
+        bool barcodeEqual = !codeNull_[2 * row + 1] && equalsPadded(barcode(row), code);
+        if (isbnEqual || barcodeEqual) rows.push_back(it->second);
+    }
+    return rows;  // ascending: the index is sorted by hash, then row
+}
+
+}  // namespace data

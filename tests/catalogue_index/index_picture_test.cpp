@@ -1,0 +1,262 @@
+// The picture of the index saved between runs: a start with a picture of
+// this database answers from it and shows what changed while the program
+// was stopped; a picture of another database, a damaged one, and one newer
+// than the database (an older copy of the file put back) are not used, and
+// the index then loads every title. Embedded engine: the tests copy the
+// database file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "data/catalogue_picture_file.h"
+#include "index_fixture.h"
+
+namespace indextest {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// An index run with a picture file, keeping its log lines.
+class IndexRun {
+  public:
+    IndexRun(const dbtest::TestCatalogue& catalogue, const fs::path& picture) {
+        data::CatalogueIndexOptions options = indexOptions(catalogue);
+        options.pictureFile = picture;
+        options.log = [this](const std::string& line) {
+            std::lock_guard guard(mutex_);
+            lines_ += line + "\n";
+        };
+        index_ = std::make_unique<data::CatalogueIndex>(options);
+        index_->start();
+        index_->loadNow();
+    }
+    ~IndexRun() { index_->stop(); }
+
+    data::CatalogueIndex& index() { return *index_; }
+    std::string log() {
+        std::lock_guard guard(mutex_);
+        return lines_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string lines_;
+    std::unique_ptr<data::CatalogueIndex> index_;
+};
+
+class IndexPicture : public testing::Test {
+  public:
+    dbtest::TestCatalogue& catalogue() { return catalogue_; }
+
+    // Runs an index until its picture is saved.
+    void savePicture() {
+        IndexRun run(catalogue_, picture_);
+        auto until = std::chrono::steady_clock::now() + 30s;
+        while (run.log().find("Bild gespeichert") == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(fs::exists(picture_)) << run.log();
+    }
+
+  protected:
+    void SetUp() override { catalogue_.configure(connection_); }
+
+    // Every search of the terms and their orders as the database answers.
+    void expectMatchesDatabase(IndexRun& run, const std::vector<std::string>& terms) {
+        DatabaseSearch database(connection_);
+        auto matchesAll = [&](const data::CatalogueSnapshot& snapshot) {
+            for (const std::string& term : terms) {
+                data::LikePattern pattern("%" + term + "%");
+                for (const char* field : {"TITLE", "Barcode", "AUTHORNAME"}) {
+                    for (bool descending : {false, true}) {
+                        if (*snapshot.find(pattern, &term, *data::sortColumnNamed(field),
+                                           descending) !=
+                            database.ids(term, term, field, descending))
+                            return false;
+                    }
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitForSnapshot(run.index(), matchesAll, 30s)) << run.log();
+    }
+
+    dbtest::TestCatalogue catalogue_;
+    db::Connection connection_;
+    testsupport::TempFolder folder_;
+    fs::path picture_ = folder_ / "index.bin";
+};
+
+TEST_F(IndexPicture, AStartAnswersFromThePictureAndShowsWhatChangedMeanwhile) {
+    savePicture();
+    catalogue_.executeAsOwner(
+        "INSERT INTO books (ID, TITLE, BARCODE, DATE_OUT, AUTHORID)"
+        " VALUES (500, 'Neu im Bestand', 'A-1', '2024-05-01', 1)");
+    catalogue_.executeAsOwner("UPDATE books SET TITLE = 'Anders benannt' WHERE ID = 12");
+    catalogue_.executeAsOwner("DELETE FROM books WHERE ID = 13");
+    catalogue_.executeAsOwner("UPDATE Authors SET LASTNAME = 'Zuletzt' WHERE ID = 1");
+
+    IndexRun run(catalogue_, picture_);
+    expectMatchesDatabase(run, {"", "NEU", "ANDERS", "TITEL 012", "TITEL 013", "A-1"});
+    EXPECT_NE(run.log().find("Titel aus dem Bild"), std::string::npos) << run.log();
+    EXPECT_EQ(run.log().find("nicht verwendet"), std::string::npos) << run.log();
+}
+
+TEST_F(IndexPicture, AnUnchangedDatabaseIsAnsweredFromThePictureAloneAndADeletionIsSeen) {
+    savePicture();
+    {
+        IndexRun run(catalogue_, picture_);
+        expectMatchesDatabase(run, {"", "TITEL 014"});
+        EXPECT_NE(run.log().find("aus dem Bild, "), std::string::npos) << run.log();
+        EXPECT_NE(run.log().find("nichts geändert"), std::string::npos) << run.log();
+    }
+    // No title written since, one fewer.
+    catalogue_.executeAsOwner("DELETE FROM books WHERE ID = 14");
+    IndexRun run(catalogue_, picture_);
+    expectMatchesDatabase(run, {"", "TITEL 014"});
+    EXPECT_NE(run.log().find("Änderungen seitdem gelesen"), std::string::npos) << run.log();
+}
+
+// How a picture is spoilt, and what the log says of it.
+struct SpoiltPicture {
+    const char* name;
+    std::function<void(IndexPicture&, const fs::path& picture)> spoil;
+    const char* reason;
+};
+
+void PrintTo(const SpoiltPicture& picture, std::ostream* out) {
+    *out << picture.name;
+}
+
+class SpoiltPictures : public IndexPicture, public testing::WithParamInterface<SpoiltPicture> {};
+
+TEST_P(SpoiltPictures, AreNotUsedAndTheIndexLoadsEveryTitle) {
+    GetParam().spoil(*this, picture_);
+    IndexRun run(catalogue_, picture_);
+    expectMatchesDatabase(run, {"", "TITEL 01", "ÄNDERUNG", "A-1"});
+    std::string log = run.log();
+    EXPECT_NE(log.find(std::string("Bild nicht verwendet, ") + GetParam().reason),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Katalogindex geladen: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("aus dem Bild"), std::string::npos) << log;
+}
+
+void cutShort(const fs::path& picture) {
+    fs::resize_file(picture, fs::file_size(picture) / 2);
+}
+
+void flipAByte(const fs::path& picture) {
+    std::fstream file(picture, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(fs::file_size(picture) / 3));
+    char byte = 0;
+    file.get(byte);
+    file.seekp(static_cast<std::streamoff>(fs::file_size(picture) / 3));
+    file.put(static_cast<char>(byte ^ 0x20));
+}
+
+// The database file while no one has it open.
+fs::path databaseFile(const dbtest::TestCatalogue& catalogue) {
+    return catalogue.webAccount().database;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoiltPictures,
+    testing::Values(
+        SpoiltPicture{"CutShort",
+                      [](IndexPicture& test, const fs::path& picture) {
+                          test.savePicture();
+                          cutShort(picture);
+                      },
+                      "Prüfsumme falsch"},
+        SpoiltPicture{"AByteChanged",
+                      [](IndexPicture& test, const fs::path& picture) {
+                          test.savePicture();
+                          flipAByte(picture);
+                      },
+                      "Prüfsumme falsch"},
+        SpoiltPicture{"OfAnotherDatabase",
+                      [](IndexPicture& test, const fs::path& picture) {
+                          // Another catalogue's file at this catalogue's path:
+                          // the same attach string, another creation time.
+                          test.savePicture();
+                          dbtest::TestCatalogue other;
+                          other.executeAsOwner(
+                              "UPDATE books SET TITLE = 'Änderung' WHERE ID = 30");
+                          fs::copy_file(databaseFile(other), databaseFile(test.catalogue()),
+                                        fs::copy_options::overwrite_existing);
+                          (void)picture;
+                      },
+                      "es stammt aus einer anderen Datenbank"},
+        SpoiltPicture{"NewerThanTheDatabase",
+                      [](IndexPicture& test, const fs::path&) {
+                          // A copy of the file from before the picture's
+                          // reads and the writes that came after it.
+                          fs::path copy = databaseFile(test.catalogue()).string() + ".old";
+                          fs::copy_file(databaseFile(test.catalogue()), copy);
+                          for (int i = 0; i < 5; ++i)
+                              test.catalogue().executeAsOwner(
+                                  "UPDATE books SET TITLE = 'Änderung' WHERE ID = 30");
+                          test.savePicture();
+                          fs::copy_file(copy, databaseFile(test.catalogue()),
+                                        fs::copy_options::overwrite_existing);
+                      },
+                      "die Transaktionsnummern der Datenbank sind zurückgegangen"}),
+    [](const testing::TestParamInfo<SpoiltPicture>& info) { return info.param.name; });
+
+TEST(CataloguePictureFile, KeepsEveryFieldAndTellsANullFromAnEmptyText) {
+    testsupport::TempFolder folder;
+    data::CataloguePictureHead head{"host:/db 2024-01-01", "columns", 42, 40, 7};
+    std::vector<data::CatalogueRecord> records(3);
+    records[0] = {1, "TITEL", "978-3", std::nullopt, {1, 2, 3, 4, 5, 6, 7}};
+    records[1] = {2, std::nullopt, "", "B-2", {}};
+    records[2] = {9, "", std::nullopt, std::nullopt, {7, 6, 5, 4, 3, 2, 1}};
+    records[0].title = "Titel";
+    records[0].subtitle = "";
+    records[0].keywords = "Müller; Straße";
+    records[0].authorId = 0;
+    records[0].authorName = "Lindgren, Astrid";
+    records[2].subtitle2 = "Band 2";
+    records[2].subject = "Kinder";
+    records[2].authorId = 17;
+    data::SortOrders orders;
+    for (auto& order : orders) order = {9, 1, 2};
+    data::writeCataloguePicture(folder / "p.bin", head, records, orders);
+
+    std::string why;
+    std::optional<data::CataloguePicture> read = data::readCataloguePicture(folder / "p.bin", why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->head.database, head.database);
+    EXPECT_EQ(read->head.columns, head.columns);
+    EXPECT_EQ(read->head.nextTransaction, 42);
+    EXPECT_EQ(read->head.watermark, 40);
+    EXPECT_EQ(read->head.authors, 7u);
+    ASSERT_EQ(read->records.size(), 3u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(read->records[i].id, records[i].id);
+        EXPECT_EQ(read->records[i].upperTitle, records[i].upperTitle);
+        EXPECT_EQ(read->records[i].isbn, records[i].isbn);
+        EXPECT_EQ(read->records[i].barcode, records[i].barcode);
+        EXPECT_EQ(read->records[i].sortHashes, records[i].sortHashes);
+        EXPECT_EQ(read->records[i].title, records[i].title);
+        EXPECT_EQ(read->records[i].subtitle, records[i].subtitle);
+        EXPECT_EQ(read->records[i].subtitle2, records[i].subtitle2);
+        EXPECT_EQ(read->records[i].keywords, records[i].keywords);
+        EXPECT_EQ(read->records[i].subject, records[i].subject);
+        EXPECT_EQ(read->records[i].authorId, records[i].authorId);
+        EXPECT_EQ(read->records[i].authorName, records[i].authorName);
+    }
+    EXPECT_EQ(read->orders, orders);
+
+    EXPECT_FALSE(data::readCataloguePicture(folder / "missing.bin", why));
+    EXPECT_EQ(why, "keins vorhanden");
+    // A link planted at the picture's path is not followed.
+    fs::create_symlink(folder / "p.bin", folder / "link.bin");
+    EXPECT_FALSE(data::readCataloguePicture(folder / "link.bin", why));
+}
+
+}  // namespace
+}  // namespace indextest
