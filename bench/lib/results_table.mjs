@@ -41,6 +41,7 @@ const clickLabels = {
   reserve: 'reserve',
   release: 'release',
   'title-page': 'title page without a session (no cookie)',
+  suggest: 'suggestions while typing (/vorschlaege, the first 3–6 letters of a different term each time)',
 };
 
 // Every row says how many visitors really clicked and how many clicks failed.
@@ -111,6 +112,13 @@ export function buildRows(results) {
     if (!c) return { value: 'not measured' };
     const cell = { value: `${rate(c.per_second)}, p99 ${ms(c.p99_ms)}${c.failures ? `, ${c.failures} failed` : ''}` };
     return engine === 'embedded' ? { ...cell, limit: 'target 2,000/s', ratio: c.per_second / 2000, atLeast: 1 } : cell;
+  });
+  row('Suggestions while typing: median, 1 visitor / answers a second, 16 visitors', '≤ 3 ms / ≥ 2,000/s', (e) => {
+    const one = click(e, 'suggest', 1);
+    const many = click(e, 'suggest', 16);
+    if (!one || !many) return { value: 'not measured' };
+    const ratio = Math.max(one.median_ms / 3, 2000 / many.per_second);
+    return { value: `${ms(one.median_ms)} / ${rate(many.per_second)}`, limit: 'target 3 ms / 2,000/s', ratio, atMost: 1 };
   });
   // Sessions of earlier plans may time out during the crawl: fewer is fine.
   row('Crawler: 10,000 title addresses without cookies, live sessions before → after', 'none added', (e) => {

@@ -169,6 +169,7 @@ async function measureEngine(engine, hostName) {
     }
     log(`${engine}: title pages without a session, then a crawler`);
     await playPlan(server.port, figures, 'title-page', [1, 16], seconds, { 'server-pid': server.pid });
+    await playPlan(server.port, figures, 'suggest', [1, 16], seconds);
     figures.crawl = await crawl(server);
     log(`${engine}: open`);
     for (const visitors of visitorLevels) {
@@ -320,6 +321,7 @@ async function measureMillionClicks() {
       log(`1,000,000 titles: ${plan}`);
       await playPlan(server.port, figures, plan, visitorLevels, seconds, extra);
     }
+    await playPlan(server.port, figures, 'suggest', [1, 16], seconds, extra);
     log('1,000,000 titles: 200 sessions that searched "e"');
     const sessionLines = await client.sessions(server.port, server.pid, [quick ? 20 : 200], 'e');
     await server.stop();

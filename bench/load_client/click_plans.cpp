@@ -1,5 +1,6 @@
 #include "bench/load_client/click_plans.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bench {
@@ -174,6 +175,27 @@ const ClickPlan kPlans[] = {
          if (reply.status != 200)
              throw ClickFailed("static page answered " + std::to_string(reply.status));
          c.recorder.add("static", millisecondsBetween(start, end));
+     }},
+    {"suggest", nothing,
+     [](VisitorContext& c, int round) -> net::awaitable<void> {
+         // What the search field asks while a visitor types: the first
+         // letters of a different term each time, without a session.
+         const auto& terms = c.script.variedTerms;
+         if (terms.empty()) throw ClickUnavailable("suggest: no terms (--terms-file)");
+         std::size_t next = static_cast<std::size_t>(round) * static_cast<std::size_t>(c.visitors) +
+                            static_cast<std::size_t>(c.index);
+         const std::string& term = terms[next % terms.size()];
+         std::size_t letters = std::min(term.size(), 3 + next % 4);
+         while (letters < term.size() && (term[letters] & 0xC0) == 0x80) ++letters;  // whole letters
+         HttpCall call;
+         call.target = "/vorschlaege?" + urlEncoded(fieldsOf("begriff", term.substr(0, letters)));
+         auto start = Clock::now();
+         HttpReply reply = co_await c.visitor.connection().send(call);
+         auto end = Clock::now();
+         if (reply.status != 200 || reply.body.empty() || reply.body.front() != '[')
+             throw ClickFailed("suggestions " + call.target + " answered " +
+                               std::to_string(reply.status));
+         c.recorder.add("suggest", millisecondsBetween(start, end));
      }},
     {"title-page", nothing,
      [](VisitorContext& c, int round) -> net::awaitable<void> {

@@ -449,7 +449,7 @@ TEST(EveryFieldSearch, APictureStillBuildingAndOneWithAnOverlayAnswerAsAWholeBui
         }
         change.before = [](data::SortColumn, std::int32_t a, std::int32_t b) { return a < b; };
         std::shared_ptr<const data::CatalogueSnapshot> changed = building->changed(change);
-        for (const std::string& word : {"zzz", "baden", "grimm"}) terms.push_back(word);
+        for (const char* word : {"zzz", "baden", "grimm"}) terms.push_back(word);
         for (int i = 0; i < 20; ++i) terms.push_back(generate.term(after));
         expectSnapshotMatchesReference(*changed, Reference::of(after), terms);
         if (testing::Test::HasFatalFailure()) return;
