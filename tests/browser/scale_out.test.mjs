@@ -257,6 +257,9 @@ test('a visitor stays on one instance and keeps the session search term over man
   const { page, upstream } = await newVisitor();
   const upstreams = new Set([upstream]);
   page.on('response', (response) => {
+    // Suggestions while typing carry no cookie and no session: any
+    // instance may answer them.
+    if (new URL(response.url()).pathname === '/vorschlaege') return;
     const name = response.headers()['x-upstream'];
     if (name) upstreams.add(name);
   });
