@@ -185,7 +185,8 @@ void CatalogueIndex::run() {
             if (std::optional<CataloguePicture> picture =
                     readCataloguePicture(options_.pictureFile, why)) {
                 std::string read = millisecondsSince(started);
-                pictured_ = std::make_shared<CatalogueSnapshot>(std::move(picture->records), picture->orders,
+                pictured_ = std::make_shared<CatalogueSnapshot>(std::move(picture->records),
+                                                                picture->orders,
                                                                 CatalogueSnapshot::Postings::Later);
                 pictureHead_ = std::move(picture->head);
                 log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) +

@@ -33,8 +33,8 @@ std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows,
 
 CatalogueSnapshot::CatalogueSnapshot() : lists_(kCachedLists), matches_(kCachedMatches) {}
 
-CatalogueSnapshot::CatalogueSnapshot(std::vector<CatalogueRecord> records,
-                                     const SortOrders& orders, Postings postings)
+CatalogueSnapshot::CatalogueSnapshot(std::vector<CatalogueRecord> records, const SortOrders& orders,
+                                     Postings postings)
     : CatalogueSnapshot() {
     // The table builds its postings on a second core; the orders wait.
     base_ = std::make_shared<const TitleTable>(std::move(records), postings == Postings::Now);

@@ -56,6 +56,16 @@ FormFields loginFields(const VisitorContext& c) {
     return fieldsOf("edName", name, "edPasswort", name);
 }
 
+// Round r of visitor i of n takes varied term r·n + i: no visitor repeats
+// one, and no two take the same one before the list is used up.
+const std::string& variedTerm(const VisitorContext& c, int round, const char* plan) {
+    const auto& terms = c.script.variedTerms;
+    if (terms.empty()) throw ClickUnavailable(std::string(plan) + ": no terms (--terms-file)");
+    std::size_t next = static_cast<std::size_t>(round) * static_cast<std::size_t>(c.visitors) +
+                       static_cast<std::size_t>(c.index);
+    return terms[next % terms.size()];
+}
+
 // Makes row 201 + index of the all-titles list current with the moves of
 // 100, 20 and 1 rows (page size 20): every visitor has a title of its own.
 net::awaitable<void> selectOwnTitle(VisitorContext& c) {
@@ -90,11 +100,7 @@ const ClickPlan kPlans[] = {
      }},
     {"search-varied", openCatalogue,
      [](VisitorContext& c, int round) -> net::awaitable<void> {
-         const auto& terms = c.script.variedTerms;
-         if (terms.empty()) throw ClickUnavailable("search-varied: no terms (--terms-file)");
-         std::size_t next = static_cast<std::size_t>(round) * static_cast<std::size_t>(c.visitors) +
-                            static_cast<std::size_t>(c.index);
-         FormFields changes = fieldsOf("edFilter", terms[next % terms.size()]);
+         FormFields changes = fieldsOf("edFilter", variedTerm(c, round, "search-varied"));
          co_await timed(c, "search-varied", "btnFilter", {}, changes);
      }},
     {"search-all", openCatalogue,
@@ -180,12 +186,8 @@ const ClickPlan kPlans[] = {
      [](VisitorContext& c, int round) -> net::awaitable<void> {
          // What the search field asks while a visitor types: the first
          // letters of a different term each time, without a session.
-         const auto& terms = c.script.variedTerms;
-         if (terms.empty()) throw ClickUnavailable("suggest: no terms (--terms-file)");
-         std::size_t next = static_cast<std::size_t>(round) * static_cast<std::size_t>(c.visitors) +
-                            static_cast<std::size_t>(c.index);
-         const std::string& term = terms[next % terms.size()];
-         std::size_t letters = std::min(term.size(), 3 + next % 4);
+         const std::string& term = variedTerm(c, round, "suggest");
+         std::size_t letters = std::min(term.size(), std::size_t{3} + round % 4);
          while (letters < term.size() && (term[letters] & 0xC0) == 0x80) ++letters;  // whole letters
          HttpCall call;
          call.target = "/vorschlaege?" + urlEncoded(fieldsOf("begriff", term.substr(0, letters)));
