@@ -59,14 +59,18 @@ TEST(SessionBudgets, ALongStatementAndThirtyMoreRequestsOfItsSessionHoldNoWorker
 
     std::map<int, int> statuses;
     int busyText = 0;
+    std::string others;  // the heads of answers other than 200 and 503, for a failure
     for (auto& answer : more) {
         std::string text = answer.get();
-        ++statuses[text.size() > 12 ? std::stoi(text.substr(9, 3)) : 0];
+        int status = text.size() > 12 ? std::stoi(text.substr(9, 3)) : 0;
+        ++statuses[status];
         busyText += text.find("Ihre vorige Anfrage wird noch bearbeitet") != std::string::npos;
+        if (status != 200 && status != 503) others += "[" + text.substr(0, 200) + "] ";
     }
     EXPECT_EQ(statuses[503], 28) << "more than two waiting get the busy page";
     EXPECT_EQ(busyText, 28);
-    EXPECT_EQ(statuses[200], 2) << "the two waiting get the page once the statement ends";
+    EXPECT_EQ(statuses[200], 2) << "the two waiting get the page once the statement ends; "
+                                << "other answers: " << others << product.output();
     EXPECT_EQ(longClick.get().status, 303);
     EXPECT_TRUE(product.running());
     std::printf(
