@@ -42,6 +42,7 @@ struct CatalogueRecord {
     std::optional<std::string> subject;
     std::optional<std::int32_t> authorId;
     std::optional<std::string> authorName;
+    bool operator==(const CatalogueRecord&) const = default;
 };
 
 // The ids of all titles in the database's ascending order of one sort

@@ -235,20 +235,9 @@ TEST(CataloguePictureFile, KeepsEveryFieldAndTellsANullFromAnEmptyText) {
     EXPECT_EQ(read->head.watermark, 40);
     EXPECT_EQ(read->head.authors, 7u);
     ASSERT_EQ(read->records.size(), 3u);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(read->records[i].id, records[i].id);
-        EXPECT_EQ(read->records[i].upperTitle, records[i].upperTitle);
-        EXPECT_EQ(read->records[i].isbn, records[i].isbn);
-        EXPECT_EQ(read->records[i].barcode, records[i].barcode);
-        EXPECT_EQ(read->records[i].sortHashes, records[i].sortHashes);
-        EXPECT_EQ(read->records[i].title, records[i].title);
-        EXPECT_EQ(read->records[i].subtitle, records[i].subtitle);
-        EXPECT_EQ(read->records[i].subtitle2, records[i].subtitle2);
-        EXPECT_EQ(read->records[i].keywords, records[i].keywords);
-        EXPECT_EQ(read->records[i].subject, records[i].subject);
-        EXPECT_EQ(read->records[i].authorId, records[i].authorId);
-        EXPECT_EQ(read->records[i].authorName, records[i].authorName);
-    }
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_TRUE(read->records[i] == records[i])
+            << "record " << i << " (id " << records[i].id << ")";
     EXPECT_EQ(read->orders, orders);
 
     EXPECT_FALSE(data::readCataloguePicture(folder / "missing.bin", why));
