@@ -74,11 +74,16 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
     server_.addPageRoute(std::string(pages::kTitleAddressPrefix), pages::openTitleAddress);
     public_pages::addPublicAddresses(server_, controller, pages::catalogueSnapshot);
     server_.addPageRouteWithQuery(std::string(pages::kSearchAddress), pages::openSearchAddress);
-    // Suggestions start no session and share the crawlers' workers and budget.
-    server_.addPublicRoute(
-        std::string(pages::kSuggestionsAddress), [](const web::HttpRequest& request) {
-            return pages::suggestionsAnswer(request, pages::catalogueSnapshot().get());
-        });
+    // Suggestions start no session. They come several a second from every
+    // visitor typing and each takes a fraction of a millisecond, bounded
+    // (the first 100 characters, a bounded pass of the index): they are
+    // served beside the scripts and the health probe, not on the crawlers'
+    // single worker, whose slow title pages they would wait behind.
+    server_.addPlainRoute(std::string(pages::kSuggestionsAddress),
+                          [](const web::HttpRequest& request) {
+                              return pages::suggestionsAnswer(request,
+                                                              pages::catalogueSnapshot().get());
+                          });
     server_.addPlainRoute("/healthz",
                           [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }

@@ -193,7 +193,11 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
         folds.emplace_back(foldText(entryText(e)), e);
     std::sort(folds.begin(), folds.end());
     entriesByFold_.reserve(folds.size());
-    for (const auto& [fold, entry] : folds) entriesByFold_.push_back(entry);
+    weightsByFold_.reserve(folds.size());
+    for (const auto& [fold, entry] : folds) {
+        entriesByFold_.push_back(entry);
+        weightsByFold_.push_back(entries_[entry].weight);
+    }
     entries_.shrink_to_fit();
 }
 
@@ -204,7 +208,8 @@ std::size_t WordIndex::memoryUsage() const {
     return texts_.memoryUsage() + bytes(rowTexts_) + bytes(authorIds_) +
            authorIdNull_.capacity() / 8 + words_.capacity() + bytes(wordStart_) +
            displays_.capacity() + bytes(displayStart_) + bytes(postingStart_) + bytes(postings_) +
-           wordTrigrams_.memoryUsage() + bytes(entries_) + bytes(entriesByFold_) + map;
+           wordTrigrams_.memoryUsage() + bytes(entries_) + bytes(entriesByFold_) +
+           bytes(weightsByFold_) + map;
 }
 
 std::string_view WordIndex::word(std::uint32_t id) const {
@@ -352,58 +357,63 @@ std::vector<Suggestion> WordIndex::suggestions(std::string_view typed, std::size
                                                const std::vector<std::int32_t>& ids) const {
     std::string folded = foldText(typed);
     if (folded.size() < 2 || most == 0) return {};
-    // The more titles a text has, the earlier; then in the order of folds.
+    // The more titles a text has, the earlier; then in the order found.
     struct Found {
         std::uint32_t entry;
         std::uint32_t weight;
         std::size_t place;
     };
-    auto best = [most](std::vector<Found>& found) {
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-            return a.weight != b.weight ? a.weight > b.weight : a.place < b.place;
-        });
-        if (found.size() > most) found.resize(most);
+    // Keeps the best most of those offered, best first: one pass, no list
+    // of all of them (a range of two letters holds a tenth of the titles).
+    auto offer = [most](std::vector<Found>& best, const Found& found) {
+        if (best.size() == most && best.back().weight >= found.weight) return;
+        auto at = std::find_if(best.begin(), best.end(),
+                               [&](const Found& b) { return b.weight < found.weight; });
+        best.insert(at, found);
+        if (best.size() > most) best.pop_back();
     };
-    // Those that begin with it: one range of the sorted folds. A range too
-    // long to weigh whole is weighed in its first part.
-    constexpr std::size_t kMostWeighed = 50000;
+    // Those that begin with it: one range of the sorted folds, weighed
+    // whole (the weights lie in the same order).
     auto foldOf = [this](std::uint32_t entry) { return foldText(entryText(entry)); };
     auto from = std::partition_point(entriesByFold_.begin(), entriesByFold_.end(),
                                      [&](std::uint32_t e) { return foldOf(e) < folded; });
     auto to = std::partition_point(from, entriesByFold_.end(),
                                    [&](std::uint32_t e) { return foldOf(e).starts_with(folded); });
     std::vector<Found> starting;
-    for (auto it = from; it != to && starting.size() < kMostWeighed; ++it)
-        starting.push_back({*it, entries_[*it].weight, static_cast<std::size_t>(it - from)});
-    best(starting);
+    for (auto it = from; it != to; ++it) {
+        auto place = static_cast<std::size_t>(it - entriesByFold_.begin());
+        offer(starting, {*it, weightsByFold_[place], place});
+    }
 
     // Then those in which a later word begins with it: among the rows of
-    // the rarest of its words, the first few thousand.
+    // the rarest of its words, the first thousand, until enough are found.
     std::vector<Found> inside;
     std::vector<std::string> typedWords;
     forEachWord(typed,
                 [&](std::string_view word, std::string_view) { typedWords.emplace_back(word); });
     std::vector<Range> ranges = rangesOf(typedWords);
     if (starting.size() < most && !ranges.empty()) {
-        constexpr std::size_t kMostRowsChecked = 4000;
+        constexpr std::size_t kMostRowsChecked = 1000;
+        const std::size_t enough = 4 * most;
         std::unordered_set<std::uint32_t> seen;
         for (const Found& found : starting) seen.insert(found.entry);
         std::string blankFolded = " " + folded;
+        std::size_t foundInside = 0;
         auto check = [&](std::uint32_t entry) {
             if (entry == kNone || !seen.insert(entry).second) return;
             std::string fold = " " + foldOf(entry);
             if (fold.find(blankFolded, 1) != std::string::npos)
-                inside.push_back({entry, entries_[entry].weight, inside.size()});
+                offer(inside, {entry, entries_[entry].weight, foundInside++});
         };
         std::uint32_t end = std::min<std::uint32_t>(
             postingStart_[ranges.front().last],
             postingStart_[ranges.front().first] + static_cast<std::uint32_t>(kMostRowsChecked));
-        for (std::uint32_t at = postingStart_[ranges.front().first]; at < end; ++at) {
+        for (std::uint32_t at = postingStart_[ranges.front().first];
+             at < end && foundInside < enough; ++at) {
             auto row = static_cast<std::size_t>(postings_[at]);
             check(entryOf(rowTexts_[row][0], false));
             check(entryOf(rowTexts_[row][kAuthorName], true));
         }
-        best(inside);
     }
 
     std::vector<Suggestion> suggestions;

@@ -118,6 +118,7 @@ class WordIndex {
     std::vector<Entry> entries_;
     std::uint32_t titleEntries_ = 0;
     std::vector<std::uint32_t> entriesByFold_;
+    std::vector<std::uint32_t> weightsByFold_;  // each one's weight, in that order
     // By number * 2 of a title's text and number * 2 + 1 of an author's
     // name as read (those with a word).
     std::unordered_map<std::uint64_t, std::uint32_t> entryOfText_;

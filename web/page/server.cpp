@@ -40,8 +40,9 @@ struct Server::Impl {
     int listeningHttpsPort = 0;
     // Page work, which may wait on the database.
     std::unique_ptr<WorkerPool> pool;
-    // Requests without a session (health probe, script, stylesheet, unknown
-    // addresses): answered even while every page worker waits.
+    // Requests without a session (health probe, suggestions, script,
+    // stylesheet, unknown addresses): answered even while every page
+    // worker waits.
     std::unique_ptr<WorkerPool> sessionlessPool;
     // Public addresses (title pages for crawlers and links from elsewhere):
     // a small budget of their own, so that they never take the page workers
