@@ -79,11 +79,10 @@ ServerHost::ServerHost(server::TIWServerController& controller, common::Utf16Log
     // (the first 100 characters, a bounded pass of the index): they are
     // served beside the scripts and the health probe, not on the crawlers'
     // single worker, whose slow title pages they would wait behind.
-    server_.addPlainRoute(std::string(pages::kSuggestionsAddress),
-                          [](const web::HttpRequest& request) {
-                              return pages::suggestionsAnswer(request,
-                                                              pages::catalogueSnapshot().get());
-                          });
+    server_.addPlainRoute(
+        std::string(pages::kSuggestionsAddress), [](const web::HttpRequest& request) {
+            return pages::suggestionsAnswer(request, pages::catalogueSnapshot().get());
+        });
     server_.addPlainRoute("/healthz",
                           [this](const web::HttpRequest&) { return healthAnswer(health_); });
 }
