@@ -30,6 +30,7 @@ const { values: options } = parseArgs({
     million: { type: 'boolean', default: false },
     'million-catalogue': { type: 'string', default: path.join(repo, 'bench/data/catalogue-1m.fdb') },
     'starts-only': { type: 'boolean', default: false },
+    'million-only': { type: 'boolean', default: false },
     out: { type: 'string', default: path.join(repo, 'bench/results/latest.md') },
   },
 });
@@ -392,6 +393,12 @@ async function main() {
   if (options['starts-only']) {
     // Only the start rows (the varied terms written by an earlier run).
     console.log((await measureStarts()).join('\n'));
+    return;
+  }
+  if (options['million-only']) {
+    // Only the 1,000,000-title clicks and sessions (the same).
+    options.million = true;
+    console.log((await measureMillionClicks()).join('\n'));
     return;
   }
   const loadBefore = loadavg()[0];
