@@ -465,10 +465,19 @@ void CatalogueIndex::poll() {
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction = attachment_.startTransaction(db::TransactionMode::ReadOnly);
     WriteCounters now = reader.counters(transaction);
+    // With the record counts readable, a table without counts was not
+    // touched since the engine opened the database: 0 writes (its counts
+    // appear with its first read, such as the index's own load).
+    const bool counted = now.bookWrites.has_value();
+    auto countMoved = [counted](const std::optional<std::int64_t>& current,
+                                const std::optional<std::int64_t>& before) {
+        return counted ? current.value_or(0) != before.value_or(0) : current != before;
+    };
     // Authors written: the saved picture's fingerprint of them is read
     // before the refresh reads their order (so at worst it is older, and
     // the next start reads the order anew).
-    if (now.authorWrites != last_.authorWrites) authors_ = reader.authorsFingerprint(transaction);
+    const bool authorsWritten = countMoved(now.authorWrites, last_.authorWrites);
+    if (authorsWritten) authors_ = reader.authorsFingerprint(transaction);
     transaction.commit();
 
     bool asked = false;
@@ -477,8 +486,8 @@ void CatalogueIndex::poll() {
         std::swap(asked, refreshAsked_);
     }
     bool written;
-    if (now.bookWrites && last_.bookWrites) {
-        written = now.bookWrites != last_.bookWrites || now.authorWrites != last_.authorWrites;
+    if (counted) {
+        written = countMoved(now.bookWrites, last_.bookWrites) || authorsWritten;
     } else {
         // Without the counts: any transaction but the index's own.
         written = now.nextTransaction > last_.nextTransaction + ownTransactions_;
@@ -487,8 +496,8 @@ void CatalogueIndex::poll() {
     // A writer still open when its rows were counted commits later: read
     // again until every transaction open at that time has ended.
     if (written || asked) pendingUntil_ = std::max(pendingUntil_, now.nextTransaction);
-    if (!now.bookDeletes || now.bookDeletes != last_.bookDeletes) deletesPending_ = true;
-    if (now.authorWrites != last_.authorWrites) authorsPending_ = true;
+    if (!counted || countMoved(now.bookDeletes, last_.bookDeletes)) deletesPending_ = true;
+    if (authorsWritten) authorsPending_ = true;
     if (!now.shownWrites || now.shownWrites != last_.shownWrites)
         shownPendingUntil_ = std::max(shownPendingUntil_, now.nextTransaction);
     takeCompaction();

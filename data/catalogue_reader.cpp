@@ -30,9 +30,13 @@ std::string writesOf(const char* tables, const char* counts) {
            tables + "))";
 }
 
+// The writes that change what a reader sees. The engine's cleaning up of
+// old record versions (purges, expunges, backouts) changes nothing visible:
+// it follows a first read of rows written long ago (the index's own load
+// of a restored catalogue, for one), and counted as a write it made the
+// index read every title again.
 constexpr const char* kAllWrites =
-    "r.MON$RECORD_INSERTS + r.MON$RECORD_UPDATES + r.MON$RECORD_DELETES + "
-    "r.MON$RECORD_BACKOUTS + r.MON$RECORD_PURGES + r.MON$RECORD_EXPUNGES";
+    "r.MON$RECORD_INSERTS + r.MON$RECORD_UPDATES + r.MON$RECORD_DELETES";
 
 std::uint32_t hashCell(const db::RowStore::Cell& cell) {
     std::uint32_t hash = cell.isNull ? 1u : 2166136261u;

@@ -90,7 +90,7 @@ int connectLoopbackFrom(const std::string& source, int port) {
 }
 
 std::string sendRaw(int port, const std::string& bytes) {
-    int fd = connectLoopback(port, 10);
+    int fd = connectLoopback(port, 30);
     if (fd < 0) return {};
     // The server may answer and close before it has read everything.
     ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

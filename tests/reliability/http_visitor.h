@@ -90,7 +90,9 @@ int connectLoopbackFrom(const std::string& source, int port);
 
 // Sends bytes as they are on a new connection to 127.0.0.1 and returns
 // everything the server sends until it closes ("" when it closes without
-// a word; whatever came so far after 10 seconds of silence).
+// a word; whatever came so far after 30 seconds of silence: longer than
+// the statement limit of 10 s, after which a request waiting behind a
+// long statement is answered).
 std::string sendRaw(int port, const std::string& bytes);
 
 // The message texts of a page's queue (HTML entities decoded, <br> as LF).
