@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -471,6 +472,30 @@ TEST(WorkerPool, AFullQueueSaysNo) {
     EXPECT_GE(accepted, 2);
     EXPECT_LE(accepted, 3);  // one may already run, two wait
     release.set_value();
+}
+
+// The pool says it is idle once, when the last of the jobs under way ends,
+// not while one still runs or waits.
+TEST(WorkerPool, SaysWhenTheLastJobUnderWayHasEnded) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> done{0};
+    std::atomic<int> idleWhileRunning{0};
+    std::promise<void> idle;
+    web::WorkerPool pool(2, 8, nullptr);
+    pool.whenIdle([&] {
+        if (done != 4) ++idleWhileRunning;
+        idle.set_value();
+    });
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(pool.post([gate, &done] {
+            gate.wait();
+            ++done;
+        }));
+    release.set_value();
+    ASSERT_EQ(idle.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(idleWhileRunning, 0);
+    pool.stop();
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ void WorkerPool::run() {
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         std::string failure;
         try {
@@ -56,6 +57,19 @@ void WorkerPool::run() {
             failure = std::string("Error: worker: ") + error.what();
         } catch (...) {
             failure = "Error: worker: unknown exception";
+        }
+        job = nullptr;  // what the job held is freed before the pool counts as idle
+        bool idle;
+        {
+            std::lock_guard guard(mutex_);
+            idle = --running_ == 0 && jobs_.empty() && !stopping_;
+        }
+        if (idle && idle_) {
+            try {
+                idle_();
+            } catch (const std::exception& error) {
+                failure = std::string("Error: worker: ") + error.what();
+            }
         }
         if (!failure.empty() && errorLog_) {
             try {

@@ -23,6 +23,9 @@ class WorkerPool {
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     bool post(std::function<void()> job);
+    // Called on the worker that finished the last job under way when no
+    // other job is running or waiting; before the threads get work.
+    void whenIdle(std::function<void()> idle) { idle_ = std::move(idle); }
     // Drops the jobs not yet started (the server stops, their answers
     // could no longer be sent), waits for the running ones and joins the
     // threads.
@@ -36,6 +39,8 @@ class WorkerPool {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    std::size_t running_ = 0;
+    std::function<void()> idle_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

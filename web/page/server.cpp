@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -23,6 +25,18 @@ namespace {
 void returnFreeMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
+#endif
+}
+
+// Blocks of 256 KB and more (a search's lists on a large catalogue, a
+// page's rows) are mapped on their own and go back to the system when
+// freed. Left to itself the allocator raises that bound to the largest
+// block freed so far, and each worker thread's heap then keeps the space of
+// its largest lists: on a million titles some hundreds of MB that no
+// session holds.
+void giveLargeBlocksBack() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 }
 
@@ -49,6 +63,8 @@ struct Server::Impl {
     // from the visitors' clicks; beyond its queue they are turned away.
     std::unique_ptr<WorkerPool> publicPool;
 
+    // When the page workers last gave freed memory back (steady clock ticks).
+    std::atomic<std::chrono::steady_clock::rep> lastTrim{0};
     std::thread sweeper;
     std::mutex sweeperMutex;
     std::condition_variable sweeperWake;
@@ -176,11 +192,26 @@ void Server::addPageRouteWithQuery(std::string prefix, PageRoute open) {
 std::vector<std::string> Server::start() {
     Impl& impl = *impl_;
     if (impl.transport) return {};
+    giveLargeBlocksBack();
     const ServerSettings& s = impl.settings;
     std::size_t workers = static_cast<std::size_t>(std::max(1, s.workerThreads));
     impl.pool = std::make_unique<WorkerPool>(
         workers, workers * 64,
         [&impl](const std::string& text) { impl.frameworkLog.append(text); });
+    // Once the clicks under way are answered, what they freed goes back to
+    // the system, at most once a second: the heaps of the page workers
+    // otherwise keep the pieces of every search's lists and pages between
+    // the memory sessions still hold (about 1 MB a search of a million
+    // titles, growing with the sessions), and the program looks as if each
+    // session held it.
+    impl.pool->whenIdle([&impl] {
+        auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto last = impl.lastTrim.load();
+        constexpr auto kSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
+        if (now - last < kSecond.count() || !impl.lastTrim.compare_exchange_strong(last, now))
+            return;
+        returnFreeMemory();
+    });
     impl.sessionlessPool = std::make_unique<WorkerPool>(
         2, 256, [&impl](const std::string& text) { impl.frameworkLog.append(text); });
     std::size_t publicWorkers = static_cast<std::size_t>(std::max(1, s.publicWorkerThreads));
