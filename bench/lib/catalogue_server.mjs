@@ -64,20 +64,24 @@ export async function prepareCatalogueCopy({ catalogue, engine, logo }) {
 }
 
 // How often the framework log beside the program (UTF-16) says that the
-// catalogue index has loaded.
-async function indexLoads(program) {
+// catalogue index has loaded (it answers searches from then on), or with
+// built that it has also built its trigram postings and word index (until
+// then a title search passes over every title).
+async function indexLoads(program, built = false) {
   const log = path.join(path.dirname(program), `${path.basename(program)}.log`);
   const text = (await readFile(log).catch(() => Buffer.alloc(0))).toString('utf16le');
-  return (text.match(/Katalogindex geladen/g) ?? []).length;
+  const line = built ? /Katalogindex: Trigramme und Wörter gebildet/g : /Katalogindex geladen/g;
+  return (text.match(line) ?? []).length;
 }
 
 // Starts the program on the copy and waits until it serves the catalogue
 // page, then (unless waitForIndex is false) until its catalogue index has
-// loaded (so that searches are measured as they run once the program has
-// settled); firstPageMs is the time from starting it to the first page,
+// loaded and built its postings and word index (so that searches are
+// measured as they run once the program has settled); firstPageMs is the time from starting it to the first page,
 // indexReadyMs() waits for the index and gives the time from the start.
 export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000, waitForIndex = true }) {
   const loadsBefore = await indexLoads(program);
+  const builtBefore = await indexLoads(program, true);
   // Port 0: the program listens on ports the system chooses and names
   // them in its line "HTTP port N, HTTPS port M".
   await writeFile(path.join(copy.dataDir, 'Tamrix_WEB_settings.ini'), settingsText({
@@ -113,7 +117,15 @@ export async function startCatalogueServer({ program, copy, hostName = '', timeo
     }
     return performance.now() - start;
   };
-  if (waitForIndex) await indexReadyMs();
+  if (waitForIndex) {
+    await indexReadyMs();
+    // Measured once the index is whole: its postings and word index built.
+    const deadline = performance.now() + 180000;
+    while (await indexLoads(program, true) === builtBefore && performance.now() < deadline) {
+      if (child.exitCode !== null) throw new Error(`the program ended:\n${child.output()}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
   return {
     port,
     pid: child.pid,
