@@ -28,18 +28,6 @@ void returnFreeMemory() {
 #endif
 }
 
-// Blocks of 256 KB and more (a search's lists on a large catalogue, a
-// page's rows) are mapped on their own and go back to the system when
-// freed. Left to itself the allocator raises that bound to the largest
-// block freed so far, and each worker thread's heap then keeps the space of
-// its largest lists: on a million titles some hundreds of MB that no
-// session holds.
-void giveLargeBlocksBack() {
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
-}
-
 }  // namespace
 
 struct Server::Impl {
@@ -192,7 +180,6 @@ void Server::addPageRouteWithQuery(std::string prefix, PageRoute open) {
 std::vector<std::string> Server::start() {
     Impl& impl = *impl_;
     if (impl.transport) return {};
-    giveLargeBlocksBack();
     const ServerSettings& s = impl.settings;
     std::size_t workers = static_cast<std::size_t>(std::max(1, s.workerThreads));
     impl.pool = std::make_unique<WorkerPool>(
