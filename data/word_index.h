@@ -12,6 +12,7 @@
 #include "data/catalogue_snapshot.h"
 #include "data/distinct_texts.h"
 #include "data/every_field_search.h"
+#include "data/searched_columns.h"
 #include "data/trigram_postings.h"
 
 namespace data {
@@ -38,6 +39,7 @@ class WordIndex {
   public:
     WordIndex() = default;
     explicit WordIndex(const std::vector<CatalogueRecord>& records);
+    explicit WordIndex(const SearchedColumns& searched);
 
     std::size_t rows() const { return rowTexts_.size(); }
     std::size_t memoryUsage() const;
