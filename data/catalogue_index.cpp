@@ -184,10 +184,10 @@ void CatalogueIndex::run() {
         std::string why;
         pictureHead_ = readCataloguePictureHead(options_.pictureFile, why);
         if (pictureHead_)
-            pictureRead_ = std::async(std::launch::async, [file = options_.pictureFile,
-                                                           head = *pictureHead_] {
-                return readPicture(file, head);
-            });
+            pictureRead_ =
+                std::async(std::launch::async, [file = options_.pictureFile, head = *pictureHead_] {
+                    return readPicture(file, head);
+                });
         else
             log("Katalogindex: Bild nicht verwendet, " + why);
     }

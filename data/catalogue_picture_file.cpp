@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +26,10 @@ namespace {
 constexpr std::string_view kMagic = "TAMRIX-CATALOGUE-PICTURE";
 constexpr std::uint32_t kFormatVersion = 3;
 constexpr std::size_t kChecksumSize = sizeof(std::uint64_t);
+// Each array's elements begin at a multiple of this in the file (after
+// zero bytes), so that they are read in place.
+constexpr std::size_t kAlignment = 8;
+constexpr char kPadding[kAlignment] = {};
 
 // A checksum of the bytes in four lanes of eight bytes, fast enough for a
 // file of a few hundred megabytes; it finds a file cut short or changed by
@@ -93,24 +99,20 @@ class PictureWriter {
         number(static_cast<std::uint32_t>(value.size()));
         bytes(value);
     }
-    void optionalText(const std::optional<std::string>& value) {
-        number(static_cast<std::uint8_t>(value ? 1 : 0));
-        if (value) text(*value);
-    }
-    // A count, then the elements' bytes as they are in memory.
-    template <class Element>
-    void array(const std::vector<Element>& values) {
-        static_assert(std::is_trivially_copyable_v<Element>);
+    // A count, then the elements' bytes as they are in memory, from a
+    // multiple of kAlignment in the file on (after zero bytes).
+    template <class Array>
+    void array(const Array& values) {
+        using Element = typename Array::value_type;
+        static_assert(std::is_trivially_copyable_v<Element> && alignof(Element) <= kAlignment);
         number(static_cast<std::uint64_t>(values.size()));
+        bytes(std::string_view(kPadding, (kAlignment - written_ % kAlignment) % kAlignment));
         bytes(std::string_view(reinterpret_cast<const char*>(values.data()),
                                values.size() * sizeof(Element)));
     }
-    void array(std::string_view values) {
-        number(static_cast<std::uint64_t>(values.size()));
-        bytes(values);
-    }
     void bytes(std::string_view value) {
         checksum_.add(value);
+        written_ += value.size();
         if (value.size() >= (1u << 20)) {  // large: straight from where it is
             flush();
             write(value);
@@ -145,51 +147,126 @@ class PictureWriter {
     const std::filesystem::path& file_;
     std::string buffer_;
     Checksum checksum_;
+    std::size_t written_ = 0;
 };
 
-// Reads from the file's bytes; a read beyond them means a file cut short.
+// Asks for large pages for memory not touched yet: a million titles fill a
+// few hundred megabytes, and taking them in pages of 4 KB costs a fault
+// each (about a second on a virtual machine).
+void adviseLargePages(void* memory, std::size_t size) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    auto address = reinterpret_cast<std::uintptr_t>(memory);
+    std::uintptr_t begin = (address + kLargePage - 1) & ~(kLargePage - 1);
+    std::uintptr_t end = (address + size) & ~(kLargePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Reads the file's body (all but the checksum) from its beginning, adding
+// every byte to the checksum; a read beyond it means a file cut short. The
+// arrays go straight from the file into their memory.
 class PictureReader {
   public:
-    explicit PictureReader(std::string_view bytes) : rest_(bytes) {}
+    PictureReader(int fd, std::size_t bodySize) : fd_(fd), rest_(bodySize) {}
 
     template <class Number>
     Number number() {
         Number value;
-        std::memcpy(&value, take(sizeof value).data(), sizeof value);
+        take(&value, sizeof value);
         return value;
     }
-    std::string text() { return std::string(take(number<std::uint32_t>())); }
-    // An array as PictureWriter::array() wrote it, of count elements.
-    template <class Element>
-    void array(std::vector<Element>& values, std::size_t count) {
-        if (number<std::uint64_t>() != count) throw std::runtime_error("Längen passen nicht");
-        if (count > rest_.size() / sizeof(Element)) throw std::runtime_error("zu kurz");
-        values.resize(count);
-        std::memcpy(values.data(), take(count * sizeof(Element)).data(), count * sizeof(Element));
+    std::string text() { return bytes(number<std::uint32_t>()); }
+    std::string bytes(std::size_t size) {
+        if (size > rest_) throw std::runtime_error("zu kurz");
+        std::string value(size, '\0');
+        take(value.data(), size);
+        return value;
     }
-    template <class Element>
-    void array(std::vector<Element>& values) {
-        auto count = number<std::uint64_t>();
-        if (count > rest_.size() / sizeof(Element)) throw std::runtime_error("zu kurz");
-        values.resize(count);
-        std::memcpy(values.data(), take(count * sizeof(Element)).data(), count * sizeof(Element));
+    // An array as PictureWriter::array() wrote it (of count elements where
+    // given), into a new vector or string.
+    template <class Array>
+    void array(Array& values, std::optional<std::size_t> count = std::nullopt) {
+        using Element = typename Array::value_type;
+        auto size = number<std::uint64_t>();
+        if (count && size != *count) throw std::runtime_error("Längen passen nicht");
+        skip((kAlignment - offset_ % kAlignment) % kAlignment);
+        if (size > rest_ / sizeof(Element)) throw std::runtime_error("zu kurz");
+        values.reserve(size);
+        adviseLargePages(values.data(), size * sizeof(Element));
+        values.resize(size);
+        take(values.data(), size * sizeof(Element));
     }
-    void array(std::string& values) {
-        std::string_view taken = take(number<std::uint64_t>());
-        values.assign(taken);
-    }
-    std::string_view take(std::size_t size) {
-        if (size > rest_.size()) throw std::runtime_error("zu kurz");
-        std::string_view taken = rest_.substr(0, size);
-        rest_.remove_prefix(size);
-        return taken;
-    }
-    bool atEnd() const { return rest_.empty(); }
-    std::size_t remaining() const { return rest_.size(); }
+    bool atEnd() const { return rest_ == 0; }
+    std::size_t remaining() const { return rest_; }
+    std::uint64_t checksum() const { return checksum_.value(); }
 
   private:
-    std::string_view rest_;
+    void skip(std::size_t size) {
+        char padding[kAlignment];
+        take(padding, size);
+    }
+    void take(void* into, std::size_t size) {
+        if (size > rest_) throw std::runtime_error("zu kurz");
+        auto* to = static_cast<char*>(into);
+        std::size_t fromBuffer = std::min(size, buffered_.size());
+        std::memcpy(to, buffered_.data(), fromBuffer);
+        buffered_.remove_prefix(fromBuffer);
+        if (fromBuffer < size) {
+            if (size - fromBuffer >= sizeof buffer_)
+                readFully(to + fromBuffer, size - fromBuffer);
+            else
+                fill(to + fromBuffer, size - fromBuffer);
+        }
+        checksum_.add(std::string_view(to, size));
+        rest_ -= size;
+        offset_ += size;
+    }
+    // The buffer refilled, then size bytes of it taken.
+    void fill(char* to, std::size_t size) {
+        std::size_t want = std::min(sizeof buffer_, rest_);
+        readFully(buffer_, want);
+        std::memcpy(to, buffer_, size);
+        buffered_ = std::string_view(buffer_ + size, want - size);
+    }
+    void readFully(char* to, std::size_t size) {
+        while (size > 0) {
+            ssize_t got = ::read(fd_, to, size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0)
+                throw std::runtime_error(std::string("nicht lesbar: ") + std::strerror(errno));
+            if (got == 0) throw std::runtime_error("zu kurz");
+            to += got;
+            size -= static_cast<std::size_t>(got);
+        }
+    }
+
+    int fd_;
+    std::size_t rest_;        // of the body, not taken yet
+    std::size_t offset_ = 0;  // taken so far
+    char buffer_[64 * 1024];
+    std::string_view buffered_;
+    Checksum checksum_;
 };
+
+// Whether the checksum at the end of the file is that of the rest: a
+// picture found wrong while reading was then changed or cut short.
+bool checksumMatches(int fd, std::size_t size) {
+    if (size < kChecksumSize) return false;
+    std::vector<char> chunk(1 << 20);
+    Checksum checksum;
+    std::size_t body = size - kChecksumSize;
+    for (std::size_t at = 0; at < body;) {
+        ssize_t got =
+            ::pread(fd, chunk.data(), std::min(chunk.size(), body - at), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        checksum.add(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        at += static_cast<std::size_t>(got);
+    }
+    std::uint64_t stored = 0;
+    if (::pread(fd, &stored, sizeof stored, static_cast<off_t>(body)) != sizeof stored)
+        return false;
+    return stored == checksum.value();
+}
 
 // Offsets of texts into a buffer of size bytes: from 0 on, never back.
 void checkStarts(const std::vector<std::uint32_t>& start, std::size_t bytes) {
@@ -255,7 +332,7 @@ void writeHead(PictureWriter& out, const CataloguePictureHead& head) {
 }
 
 CataloguePictureHead readHead(PictureReader& in) {
-    if (in.take(kMagic.size()) != kMagic) throw std::runtime_error("kein Bild des Katalogindex");
+    if (in.bytes(kMagic.size()) != kMagic) throw std::runtime_error("kein Bild des Katalogindex");
     if (in.number<std::uint32_t>() != kFormatVersion) throw std::runtime_error("anderes Format");
     CataloguePictureHead head;
     head.database = in.text();
@@ -296,7 +373,7 @@ void writeFields(PictureWriter& out, const CataloguePictureHead& head,
     for (const auto& order : rows) out.array(order);
 }
 
-CataloguePicture readFields(PictureReader& in) {
+CataloguePicture readFields(PictureReader& in, std::uint64_t storedChecksum) {
     CataloguePicture picture;
     picture.head = readHead(in);
     auto count = in.number<std::uint64_t>();
@@ -314,13 +391,11 @@ CataloguePicture readFields(PictureReader& in) {
     in.array(titles.codeNull, 2 * n);
     in.array(titles.codeIndex);
     in.array(titles.sortHashes, n);
-    checkArrays(titles);
     SearchedColumns searched;
     for (TextColumn& column : searched.texts) {
         in.array(column.bytes);
         in.array(column.start, n + 1);
         in.array(column.null, n);
-        checkStarts(column.start, column.bytes.size());
     }
     in.array(searched.authorIds, n);
     in.array(searched.authorIdNull, n);
@@ -329,9 +404,12 @@ CataloguePicture readFields(PictureReader& in) {
     SortOrders rows;
     for (auto& order : rows) in.array(order, n);
     if (!in.atEnd()) throw std::runtime_error("Daten nach dem Ende");
-    picture.snapshot = std::make_shared<CatalogueSnapshot>(
-        std::move(titles), std::move(searched), std::move(rows),
-        CatalogueSnapshot::Postings::Later);
+    if (in.checksum() != storedChecksum) throw std::runtime_error("Prüfsumme falsch");
+    checkArrays(titles);
+    for (const TextColumn& column : searched.texts) checkStarts(column.start, column.bytes.size());
+    picture.snapshot =
+        std::make_shared<CatalogueSnapshot>(std::move(titles), std::move(searched), std::move(rows),
+                                            CatalogueSnapshot::Postings::Later);
     return picture;
 }
 
@@ -353,33 +431,6 @@ class FileDescriptor {
 
   private:
     int fd_;
-};
-
-// Memory for the file's bytes in large pages where the system has them:
-// a picture of a million titles is over 100 MB, and taking it in pages of
-// 4 KB costs a fault each (about a second on a virtual machine).
-class ReadBuffer {
-  public:
-    explicit ReadBuffer(std::size_t size) : size_(size) {
-        if (size == 0) return;
-        void* memory =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) return;
-        ::madvise(memory, size, MADV_HUGEPAGE);
-        data_ = static_cast<char*>(memory);
-    }
-    ~ReadBuffer() {
-        if (data_) ::munmap(data_, size_);
-    }
-    ReadBuffer(const ReadBuffer&) = delete;
-    ReadBuffer& operator=(const ReadBuffer&) = delete;
-    char* data() { return size_ == 0 ? empty_ : data_; }
-    std::size_t size() const { return size_; }
-
-  private:
-    std::size_t size_;
-    char* data_ = nullptr;
-    char empty_[1] = {};
 };
 
 }  // namespace
@@ -437,39 +488,19 @@ std::optional<CataloguePicture> readCataloguePicture(const std::filesystem::path
     std::size_t size = 0;
     FileDescriptor fd(openPicture(file, size, why));
     if (fd.get() < 0) return std::nullopt;
-    ReadBuffer bytes(size);
-    if (!bytes.data()) {
-        why = "zu groß";
-        return std::nullopt;
-    }
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            why = got < 0 ? std::string("nicht lesbar: ") + std::strerror(errno) : "zu kurz";
-            return std::nullopt;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    if (bytes.size() < kChecksumSize) {
+    std::uint64_t stored = 0;
+    if (size < kChecksumSize ||
+        ::pread(fd.get(), &stored, sizeof stored, static_cast<off_t>(size - kChecksumSize)) !=
+            sizeof stored) {
         why = "zu kurz";
         return std::nullopt;
     }
-    std::string_view body(bytes.data(), bytes.size() - kChecksumSize);
-    Checksum checksum;
-    checksum.add(body);
-    std::uint64_t stored;
-    std::memcpy(&stored, bytes.data() + body.size(), kChecksumSize);
-    if (stored != checksum.value()) {
-        why = "Prüfsumme falsch";
-        return std::nullopt;
-    }
     try {
-        PictureReader in(body);
-        return readFields(in);
+        PictureReader in(fd.get(), size - kChecksumSize);
+        return readFields(in, stored);
     } catch (const std::exception& error) {
-        why = error.what();
+        // A file changed or cut short may first show as wrong counts.
+        why = checksumMatches(fd.get(), size) ? error.what() : "Prüfsumme falsch";
         return std::nullopt;
     }
 }
@@ -479,21 +510,8 @@ std::optional<CataloguePictureHead> readCataloguePictureHead(const std::filesyst
     std::size_t size = 0;
     FileDescriptor fd(openPicture(file, size, why));
     if (fd.get() < 0) return std::nullopt;
-    // The head is the magic, the version, two short texts and three numbers.
-    std::string bytes(std::min<std::size_t>(size, 64 * 1024), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            why = std::string("nicht lesbar: ") + std::strerror(errno);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
     try {
-        PictureReader in(std::string_view(bytes).substr(0, filled));
+        PictureReader in(fd.get(), size);
         return readHead(in);
     } catch (const std::exception& error) {
         why = error.what();

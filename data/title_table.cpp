@@ -83,7 +83,8 @@ TitleTable::TitleTable(TitleArrays arrays, SearchedColumns searched, bool indexe
 TitleTable::~TitleTable() = default;
 
 void TitleTable::addPostings() const {
-    titleTrigrams_ = TrigramPostings(arrays_.ids.size(), [this](std::size_t row) { return title(row); });
+    titleTrigrams_ =
+        TrigramPostings(arrays_.ids.size(), [this](std::size_t row) { return title(row); });
     postingsReady_.store(true, std::memory_order_release);
 }
 
@@ -124,18 +125,20 @@ std::int32_t TitleTable::rowOf(std::int32_t id) const {
 }
 
 std::string_view TitleTable::title(std::size_t row) const {
-    return std::string_view(arrays_.titles).substr(arrays_.titleStart[row],
-                                            arrays_.titleStart[row + 1] - arrays_.titleStart[row] - 1);
+    return std::string_view(arrays_.titles)
+        .substr(arrays_.titleStart[row], arrays_.titleStart[row + 1] - arrays_.titleStart[row] - 1);
 }
 
 std::string_view TitleTable::isbn(std::size_t row) const {
-    return std::string_view(arrays_.codes).substr(arrays_.codeStart[2 * row],
-                                           arrays_.codeStart[2 * row + 1] - arrays_.codeStart[2 * row]);
+    return std::string_view(arrays_.codes)
+        .substr(arrays_.codeStart[2 * row],
+                arrays_.codeStart[2 * row + 1] - arrays_.codeStart[2 * row]);
 }
 
 std::string_view TitleTable::barcode(std::size_t row) const {
-    return std::string_view(arrays_.codes).substr(arrays_.codeStart[2 * row + 1],
-                                           arrays_.codeStart[2 * row + 2] - arrays_.codeStart[2 * row + 1]);
+    return std::string_view(arrays_.codes)
+        .substr(arrays_.codeStart[2 * row + 1],
+                arrays_.codeStart[2 * row + 2] - arrays_.codeStart[2 * row + 1]);
 }
 
 CatalogueRecord TitleTable::record(std::size_t row) const {
@@ -177,8 +180,9 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     // run at a time); on a small one both are quick. Where the longest
     // literal run is shorter than three bytes, that pass would check
     // nearly every title against the pattern: the lists cost less then.
-    std::size_t mostCandidates = longest.size() < 3 ? std::numeric_limits<std::size_t>::max()
-                                                    : std::max<std::size_t>(arrays_.ids.size() / 8, 4096);
+    std::size_t mostCandidates = longest.size() < 3
+                                     ? std::numeric_limits<std::size_t>::max()
+                                     : std::max<std::size_t>(arrays_.ids.size() / 8, 4096);
     std::vector<std::uint64_t> sure;  // rows that surely match
     std::optional<std::vector<std::int32_t>> candidates;
     if (hasPostings())
@@ -220,10 +224,12 @@ std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check 
         // The hit's row: hits come in order, so search onwards from the
         // last one, in steps that double, then halve.
         std::size_t step = 1;
-        while (row + step < arrays_.ids.size() && arrays_.titleStart[row + step] <= offset) step *= 2;
+        while (row + step < arrays_.ids.size() && arrays_.titleStart[row + step] <= offset)
+            step *= 2;
         auto next = std::upper_bound(
             arrays_.titleStart.begin() + static_cast<std::ptrdiff_t>(row),
-            arrays_.titleStart.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, arrays_.ids.size())),
+            arrays_.titleStart.begin() +
+                static_cast<std::ptrdiff_t>(std::min(row + step, arrays_.ids.size())),
             offset);
         row = static_cast<std::size_t>(next - arrays_.titleStart.begin() - 1);
         if (!arrays_.titleNull[row] && check(row)) rows.push_back(static_cast<std::int32_t>(row));
@@ -235,8 +241,8 @@ std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check 
 std::vector<std::int32_t> TitleTable::codeMatches(std::string_view code) const {
     std::vector<std::int32_t> rows;
     std::uint32_t hash = codeHash(code);
-    auto it =
-        std::lower_bound(arrays_.codeIndex.begin(), arrays_.codeIndex.end(), CodeEntry{hash, INT32_MIN});
+    auto it = std::lower_bound(arrays_.codeIndex.begin(), arrays_.codeIndex.end(),
+                               CodeEntry{hash, INT32_MIN});
     for (; it != arrays_.codeIndex.end() && it->hash == hash; ++it) {
         auto row = static_cast<std::size_t>(it->row);
         bool isbnEqual = !arrays_.codeNull[2 * row] && equalsPadded(isbn(row), code);

@@ -545,16 +545,6 @@ std::vector<std::string> WordIndex::corrections(std::string_view term, std::size
     return corrected;
 }
 
-void copySearchedFields(const CatalogueRecord& from, CatalogueRecord& to) {
-    to.title = from.title;
-    to.subtitle = from.subtitle;
-    to.subtitle2 = from.subtitle2;
-    to.keywords = from.keywords;
-    to.subject = from.subject;
-    to.authorId = from.authorId;
-    to.authorName = from.authorName;
-}
-
 bool holdsAllWords(const CatalogueRecord& record, const std::vector<std::string>& foldedWords) {
     if (foldedWords.empty()) return true;
     std::vector<bool> found(foldedWords.size());

@@ -129,9 +129,6 @@ class WordIndex {
 // the comma of a missing part.
 std::string_view authorShown(std::string_view name);
 
-// Sets the searched fields of to (and the author's id) from from.
-void copySearchedFields(const CatalogueRecord& from, CatalogueRecord& to);
-
 // Whether each folded word begins a word of some searched field of the
 // record: what rowsWithAll() finds, decided for one record.
 bool holdsAllWords(const CatalogueRecord& record, const std::vector<std::string>& foldedWords);

@@ -277,7 +277,7 @@ TEST(CataloguePictureFile, KeepsEveryFieldAndOrderAndTellsANullFromAnEmptyText) 
     records[2].authorName = "";
     data::SortOrders orders;
     for (std::size_t c = 0; c < data::kSortColumnCount; ++c)
-        orders[c] = c % 2 ? std::vector<std::int32_t>{9, 1, 2} : std::vector<std::int32_t>{2, 9, 1};
+        orders[c] = c % 2 ? std::vector<std::int32_t>{9, 1, 2} : std::vector{2, 9, 1};
     data::CatalogueSnapshot snapshot(records, orders);
     expectRoundTrip(snapshot, folder / "p.bin");
     expectRoundTrip(data::CatalogueSnapshot({}, data::SortOrders{}), folder / "empty.bin");
