@@ -177,26 +177,19 @@ std::optional<std::uint64_t> CatalogueIndex::changeMark() const {
 }
 
 void CatalogueIndex::run() {
-    // The picture needs no database: read while the first visitor comes.
+    // The picture needs no database: its head is read now, the rest on a
+    // second thread while the first visitor comes and while the database
+    // is attached and checked against the head.
     if (!options_.pictureFile.empty()) {
-        auto started = std::chrono::steady_clock::now();
         std::string why;
-        try {
-            if (std::optional<CataloguePicture> picture =
-                    readCataloguePicture(options_.pictureFile, why)) {
-                std::string read = millisecondsSince(started);
-                pictured_ = std::make_shared<CatalogueSnapshot>(std::move(picture->records),
-                                                                picture->orders,
-                                                                CatalogueSnapshot::Postings::Later);
-                pictureHead_ = std::move(picture->head);
-                log("Katalogindex: Bild gelesen, " + std::to_string(pictured_->size()) +
-                    " Titel, " + millisecondsSince(started) + " ms (die Datei in " + read + " ms)");
-            }
-        } catch (const std::exception& error) {  // out of memory
-            pictured_.reset();
-            why = error.what();
-        }
-        if (!pictured_) log("Katalogindex: Bild nicht verwendet, " + why);
+        pictureHead_ = readCataloguePictureHead(options_.pictureFile, why);
+        if (pictureHead_)
+            pictureRead_ =
+                std::async(std::launch::async, [file = options_.pictureFile, head = *pictureHead_] {
+                    return readPicture(file, head);
+                });
+        else
+            log("Katalogindex: Bild nicht verwendet, " + why);
     }
     if (!waitForFirstLoad()) return;
     bool loaded = false;
@@ -282,10 +275,7 @@ bool CatalogueIndex::comparesBytewise() {
 void CatalogueIndex::load() {
     if (compaction_.valid()) compaction_.get();  // of the picture before: dropped
     nextRefresh_ = {};
-    if (pictured_) {
-        std::shared_ptr<CatalogueSnapshot> pictured = std::move(pictured_);
-        if (loadFromPicture(std::move(pictured), *pictureHead_)) return;
-    }
+    if (pictureRead_.valid() && loadFromPicture(*pictureHead_)) return;
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction polling = attachment_.startTransaction(db::TransactionMode::ReadOnly);
@@ -345,8 +335,37 @@ void CatalogueIndex::load() {
     savePicture(records, orders);
 }
 
-bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
-                                     const CataloguePictureHead& head) {
+CatalogueIndex::PictureRead CatalogueIndex::readPicture(const std::filesystem::path& file,
+                                                        const CataloguePictureHead& head) {
+    auto started = std::chrono::steady_clock::now();
+    PictureRead result;
+    try {
+        if (std::optional<CataloguePicture> picture = readCataloguePicture(file, result.why)) {
+            if (picture->head == head) {
+                result.snapshot = std::move(picture->snapshot);
+                result.milliseconds = millisecondsSince(started);
+            } else {
+                result.why = "es wurde beim Lesen ersetzt";
+            }
+        }
+    } catch (const std::exception& error) {  // out of memory
+        result.snapshot.reset();
+        result.why = error.what();
+    }
+    return result;
+}
+
+std::shared_ptr<CatalogueSnapshot> CatalogueIndex::pictureRead() {
+    PictureRead read = pictureRead_.get();
+    if (read.snapshot)
+        log("Katalogindex: Bild gelesen, " + std::to_string(read.snapshot->size()) + " Titel, " +
+            read.milliseconds + " ms");
+    else
+        log("Katalogindex: Bild nicht verwendet, " + read.why);
+    return std::move(read.snapshot);
+}
+
+bool CatalogueIndex::loadFromPicture(const CataloguePictureHead& head) {
     auto started = std::chrono::steady_clock::now();
     CatalogueReader reader(attachment_, [this] { return stopping(); });
     db::Transaction transaction =
@@ -364,6 +383,7 @@ bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
     if (!why.empty()) {
         transaction.commit();
         log("Katalogindex: Bild nicht verwendet, " + why);
+        pictureRead_ = {};  // waits for the read to end
         return false;
     }
     // One pass of the database over the titles tells whether any was
@@ -371,6 +391,9 @@ bool CatalogueIndex::loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
     authors_ = reader.authorsFingerprint(transaction);
     CatalogueReader::TitleCount titles = reader.titleCount(transaction, head.watermark);
     transaction.commit();
+    // Then the picture, read meanwhile: used only now that its head passed.
+    std::shared_ptr<CatalogueSnapshot> saved = pictureRead();
+    if (!saved) return false;
     bool authorsChanged = head.authors == 0 || head.authors != *authors_;
     bool unchanged = titles.writtenSince == 0 && titles.all == saved->size() && !authorsChanged;
 

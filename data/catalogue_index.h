@@ -94,10 +94,20 @@ class CatalogueIndex {
     bool attach();
     bool comparesBytewise();
     void load();
+    // The picture file read on a second thread: its titles and orders, or
+    // why not; the time it took.
+    struct PictureRead {
+        std::shared_ptr<CatalogueSnapshot> snapshot;
+        std::string why;
+        std::string milliseconds;
+    };
+    static PictureRead readPicture(const std::filesystem::path& file,
+                                   const CataloguePictureHead& head);
+    // The picture once read, with its log line; none when it cannot be used.
+    std::shared_ptr<CatalogueSnapshot> pictureRead();
     // Loads from the saved picture and the titles written since; false when
     // the picture does not belong to the database as it is now.
-    bool loadFromPicture(std::shared_ptr<CatalogueSnapshot> saved,
-                         const CataloguePictureHead& head);
+    bool loadFromPicture(const CataloguePictureHead& head);
     // Publishes a picture made without postings, then builds them.
     void publishThenIndex(std::shared_ptr<const CatalogueSnapshot> snapshot);
     void savePicture(const std::vector<CatalogueRecord>& records, const SortOrders& orders);
@@ -153,7 +163,7 @@ class CatalogueIndex {
 
     // The saved picture: read at the start, written after a load and, when
     // refreshes changed the index, now and then and at the end.
-    std::shared_ptr<CatalogueSnapshot> pictured_;  // the picture read, until it is used
+    std::future<PictureRead> pictureRead_;  // the picture being read, until it is used
     std::optional<CataloguePictureHead> pictureHead_;
     // The log line of a load, written when its picture is published.
     std::function<std::string()> loadLine_;

@@ -5,21 +5,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 namespace data {
 
 namespace {
 
-// The file: the magic with the format version, the fields in the order of
-// writeFields(), numbers in this machine's byte order, then a checksum of
-// everything before it. A new field means a new version.
+// The file: the magic with the format version, the head, then the arrays of
+// the index as it keeps them in memory (see writeFields()), so that reading
+// is a copy of each; numbers in this machine's byte order, then a checksum
+// of everything before it. A new field means a new version.
 constexpr std::string_view kMagic = "TAMRIX-CATALOGUE-PICTURE";
-constexpr std::uint32_t kFormatVersion = 2;
+constexpr std::uint32_t kFormatVersion = 3;
 constexpr std::size_t kChecksumSize = sizeof(std::uint64_t);
+// Each array's elements begin at a multiple of this in the file (after
+// zero bytes), so that they are read in place.
+constexpr std::size_t kAlignment = 8;
+constexpr char kPadding[kAlignment] = {};
 
 // A checksum of the bytes in four lanes of eight bytes, fast enough for a
 // file of a few hundred megabytes; it finds a file cut short or changed by
@@ -89,17 +99,25 @@ class PictureWriter {
         number(static_cast<std::uint32_t>(value.size()));
         bytes(value);
     }
-    void optionalText(const std::optional<std::string>& value) {
-        number(static_cast<std::uint8_t>(value ? 1 : 0));
-        if (value) text(*value);
-    }
-    void ids(const std::vector<std::int32_t>& values) {
+    // A count, then the elements' bytes as they are in memory, from a
+    // multiple of kAlignment in the file on (after zero bytes).
+    template <class Array>
+    void array(const Array& values) {
+        using Element = typename Array::value_type;
+        static_assert(std::is_trivially_copyable_v<Element> && alignof(Element) <= kAlignment);
         number(static_cast<std::uint64_t>(values.size()));
+        bytes(std::string_view(kPadding, (kAlignment - written_ % kAlignment) % kAlignment));
         bytes(std::string_view(reinterpret_cast<const char*>(values.data()),
-                               values.size() * sizeof(std::int32_t)));
+                               values.size() * sizeof(Element)));
     }
     void bytes(std::string_view value) {
         checksum_.add(value);
+        written_ += value.size();
+        if (value.size() >= (1u << 20)) {  // large: straight from where it is
+            flush();
+            write(value);
+            return;
+        }
         buffer_ += value;
         if (buffer_.size() >= (1u << 20)) flush();
     }
@@ -113,98 +131,197 @@ class PictureWriter {
 
   private:
     void flush() {
-        std::string_view rest = buffer_;
+        write(buffer_);
+        buffer_.clear();
+    }
+    void write(std::string_view rest) {
         while (!rest.empty()) {
             ssize_t written = ::write(fd_, rest.data(), rest.size());
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) throw systemError("write", file_);
             rest.remove_prefix(static_cast<std::size_t>(written));
         }
-        buffer_.clear();
     }
 
     int fd_;
     const std::filesystem::path& file_;
     std::string buffer_;
     Checksum checksum_;
+    std::size_t written_ = 0;
 };
 
-// Reads from the file's bytes; a read beyond them means a file cut short.
+// Asks for large pages for memory not touched yet: a million titles fill a
+// few hundred megabytes, and taking them in pages of 4 KB costs a fault
+// each (about a second on a virtual machine).
+void adviseLargePages(void* memory, std::size_t size) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    auto address = reinterpret_cast<std::uintptr_t>(memory);
+    std::uintptr_t begin = (address + kLargePage - 1) & ~(kLargePage - 1);
+    std::uintptr_t end = (address + size) & ~(kLargePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Reads the file's body (all but the checksum) from its beginning, adding
+// every byte to the checksum; a read beyond it means a file cut short. The
+// arrays go straight from the file into their memory.
 class PictureReader {
   public:
-    explicit PictureReader(std::string_view bytes) : rest_(bytes) {}
+    PictureReader(int fd, std::size_t bodySize) : fd_(fd), rest_(bodySize) {}
 
     template <class Number>
     Number number() {
         Number value;
-        std::memcpy(&value, take(sizeof value).data(), sizeof value);
+        take(&value, sizeof value);
         return value;
     }
-    std::string text() { return std::string(take(number<std::uint32_t>())); }
-    std::optional<std::string> optionalText() {
-        switch (number<std::uint8_t>()) {
-            case 0:
-                return std::nullopt;
-            case 1:
-                return text();
-            default:
-                throw std::runtime_error("unlesbarer Wert");
-        }
+    std::string text() { return bytes(number<std::uint32_t>()); }
+    std::string bytes(std::size_t size) {
+        if (size > rest_) throw std::runtime_error("zu kurz");
+        std::string value(size, '\0');
+        take(value.data(), size);
+        return value;
     }
-    std::vector<std::int32_t> ids() {
-        auto count = number<std::uint64_t>();
-        if (count > rest_.size() / sizeof(std::int32_t)) throw std::runtime_error("zu kurz");
-        std::vector<std::int32_t> values(count);
-        std::memcpy(values.data(), take(count * sizeof(std::int32_t)).data(),
-                    count * sizeof(std::int32_t));
-        return values;
+    // An array as PictureWriter::array() wrote it (of count elements where
+    // given), into a new vector or string.
+    template <class Array>
+    void array(Array& values, std::optional<std::size_t> count = std::nullopt) {
+        using Element = typename Array::value_type;
+        auto size = number<std::uint64_t>();
+        if (count && size != *count) throw std::runtime_error("Längen passen nicht");
+        skip((kAlignment - offset_ % kAlignment) % kAlignment);
+        if (size > rest_ / sizeof(Element)) throw std::runtime_error("zu kurz");
+        values.reserve(size);
+        adviseLargePages(values.data(), size * sizeof(Element));
+        values.resize(size);
+        take(values.data(), size * sizeof(Element));
     }
-    std::string_view take(std::size_t size) {
-        if (size > rest_.size()) throw std::runtime_error("zu kurz");
-        std::string_view taken = rest_.substr(0, size);
-        rest_.remove_prefix(size);
-        return taken;
-    }
-    bool atEnd() const { return rest_.empty(); }
-    std::size_t remaining() const { return rest_.size(); }
+    bool atEnd() const { return rest_ == 0; }
+    std::size_t remaining() const { return rest_; }
+    std::uint64_t checksum() const { return checksum_.value(); }
 
   private:
-    std::string_view rest_;
+    void skip(std::size_t size) {
+        char padding[kAlignment];
+        take(padding, size);
+    }
+    void take(void* into, std::size_t size) {
+        if (size > rest_) throw std::runtime_error("zu kurz");
+        auto* to = static_cast<char*>(into);
+        std::size_t fromBuffer = std::min(size, buffered_.size());
+        std::memcpy(to, buffered_.data(), fromBuffer);
+        buffered_.remove_prefix(fromBuffer);
+        if (fromBuffer < size) {
+            if (size - fromBuffer >= sizeof buffer_)
+                readFully(to + fromBuffer, size - fromBuffer);
+            else
+                fill(to + fromBuffer, size - fromBuffer);
+        }
+        checksum_.add(std::string_view(to, size));
+        rest_ -= size;
+        offset_ += size;
+    }
+    // The buffer refilled, then size bytes of it taken.
+    void fill(char* to, std::size_t size) {
+        std::size_t want = std::min(sizeof buffer_, rest_);
+        readFully(buffer_, want);
+        std::memcpy(to, buffer_, size);
+        buffered_ = std::string_view(buffer_ + size, want - size);
+    }
+    void readFully(char* to, std::size_t size) {
+        while (size > 0) {
+            ssize_t got = ::read(fd_, to, size);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0)
+                throw std::runtime_error(std::string("nicht lesbar: ") + std::strerror(errno));
+            if (got == 0) throw std::runtime_error("zu kurz");
+            to += got;
+            size -= static_cast<std::size_t>(got);
+        }
+    }
+
+    int fd_;
+    std::size_t rest_;        // of the body, not taken yet
+    std::size_t offset_ = 0;  // taken so far
+    char buffer_[64 * 1024];
+    std::string_view buffered_;
+    Checksum checksum_;
 };
 
-// One title, written and read in one place: a field added to the records
-// goes into both (and a new format version).
-void writeRecord(PictureWriter& out, const CatalogueRecord& record) {
-    out.number(record.id);
-    out.optionalText(record.upperTitle);
-    out.optionalText(record.isbn);
-    out.optionalText(record.barcode);
-    for (std::uint32_t hash : record.sortHashes) out.number(hash);
-    for (const auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
-                              &record.subject, &record.authorName})
-        out.optionalText(*field);
-    out.number(static_cast<std::uint8_t>(record.authorId ? 1 : 0));
-    out.number(record.authorId.value_or(0));
+// Whether the checksum at the end of the file is that of the rest: a
+// picture found wrong while reading was then changed or cut short.
+bool checksumMatches(int fd, std::size_t size) {
+    if (size < kChecksumSize) return false;
+    std::vector<char> chunk(1 << 20);
+    Checksum checksum;
+    std::size_t body = size - kChecksumSize;
+    for (std::size_t at = 0; at < body;) {
+        ssize_t got =
+            ::pread(fd, chunk.data(), std::min(chunk.size(), body - at), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        checksum.add(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        at += static_cast<std::size_t>(got);
+    }
+    std::uint64_t stored = 0;
+    if (::pread(fd, &stored, sizeof stored, static_cast<off_t>(body)) != sizeof stored)
+        return false;
+    return stored == checksum.value();
 }
 
-CatalogueRecord readRecord(PictureReader& in) {
-    CatalogueRecord record;
-    record.id = in.number<std::int32_t>();
-    record.upperTitle = in.optionalText();
-    record.isbn = in.optionalText();
-    record.barcode = in.optionalText();
-    for (std::uint32_t& hash : record.sortHashes) hash = in.number<std::uint32_t>();
-    for (auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
-                        &record.subject, &record.authorName})
-        *field = in.optionalText();
-    bool hasAuthor = in.number<std::uint8_t>() != 0;
-    auto authorId = in.number<std::int32_t>();
-    if (hasAuthor) record.authorId = authorId;
-    return record;
+// Offsets of texts into a buffer of size bytes: from 0 on, never back.
+void checkStarts(const std::vector<std::uint32_t>& start, std::size_t bytes) {
+    if (start.front() != 0 || start.back() != bytes ||
+        std::adjacent_find(start.begin(), start.end(), std::greater<>()) != start.end())
+        throw std::runtime_error("Textgrenzen falsch");
 }
 
-void writeFields(PictureWriter& out, const CataloguePictureHead& head,
-                 const std::vector<CatalogueRecord>& records, const SortOrders& orders) {
+// The arrays as the title table reads them: ids ascending, every offset
+// within its buffer, each title followed by its NUL, codes of known rows.
+void checkArrays(const TitleArrays& a) {
+    if (std::adjacent_find(a.ids.begin(), a.ids.end(), std::greater_equal<>()) != a.ids.end())
+        throw std::runtime_error("Titel nicht nach Nummern geordnet");
+    checkStarts(a.titleStart, a.titles.size());
+    for (std::size_t row = 0; row < a.ids.size(); ++row)
+        if (a.titleStart[row + 1] == a.titleStart[row] || a.titles[a.titleStart[row + 1] - 1] != 0)
+            throw std::runtime_error("Textgrenzen falsch");
+    checkStarts(a.codeStart, a.codes.size());
+    for (const CodeEntry& entry : a.codeIndex)
+        if (entry.row < 0 || static_cast<std::size_t>(entry.row) >= a.ids.size())
+            throw std::runtime_error("Codes falsch");
+}
+
+// Each column's order of the rows (records ascending by id), from the
+// orders of their ids.
+SortOrders orderRows(const std::vector<std::int32_t>& ids, const SortOrders& orders) {
+    const std::size_t n = ids.size();
+    // Rows by id: a table where the ids are dense enough, else a search.
+    std::vector<std::int32_t> rowById;
+    if (n > 0 && ids.front() >= 0 && static_cast<std::size_t>(ids.back()) < 4 * n) {
+        rowById.assign(static_cast<std::size_t>(ids.back()) + 1, -1);
+        for (std::size_t row = 0; row < n; ++row)
+            rowById[static_cast<std::size_t>(ids[row])] = static_cast<std::int32_t>(row);
+    }
+    auto rowOf = [&](std::int32_t id) -> std::int32_t {
+        if (!rowById.empty())
+            return id >= 0 && static_cast<std::size_t>(id) < rowById.size()
+                       ? rowById[static_cast<std::size_t>(id)]
+                       : -1;
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? static_cast<std::int32_t>(it - ids.begin()) : -1;
+    };
+    SortOrders rows;
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        rows[c].reserve(orders[c].size());
+        for (std::int32_t id : orders[c]) {
+            std::int32_t row = rowOf(id);
+            if (row < 0) throw std::runtime_error("Sortierung mit unbekanntem Titel");
+            rows[c].push_back(row);
+        }
+    }
+    return rows;
+}
+
+void writeHead(PictureWriter& out, const CataloguePictureHead& head) {
     out.bytes(kMagic);
     out.number(kFormatVersion);
     out.text(head.database);
@@ -212,39 +329,87 @@ void writeFields(PictureWriter& out, const CataloguePictureHead& head,
     out.number(head.nextTransaction);
     out.number(head.watermark);
     out.number(head.authors);
-    out.number(static_cast<std::uint64_t>(records.size()));
-    for (const CatalogueRecord& record : records) writeRecord(out, record);
-    out.number(static_cast<std::uint32_t>(kSortColumnCount));
-    for (const auto& order : orders) out.ids(order);
 }
 
-CataloguePicture readFields(PictureReader& in) {
-    if (in.take(kMagic.size()) != kMagic) throw std::runtime_error("kein Bild des Katalogindex");
+CataloguePictureHead readHead(PictureReader& in) {
+    if (in.bytes(kMagic.size()) != kMagic) throw std::runtime_error("kein Bild des Katalogindex");
     if (in.number<std::uint32_t>() != kFormatVersion) throw std::runtime_error("anderes Format");
-    CataloguePicture picture;
-    CataloguePictureHead& head = picture.head;
+    CataloguePictureHead head;
     head.database = in.text();
     head.columns = in.text();
     head.nextTransaction = in.number<std::int64_t>();
     head.watermark = in.number<std::int64_t>();
     head.authors = in.number<std::uint64_t>();
-    auto count = in.number<std::uint64_t>();
-    // A title takes at least its id, three markers and its hashes.
-    constexpr std::size_t kSmallestRecord = sizeof(std::int32_t) + 3 + 4 * kSortColumnCount;
-    if (count > in.remaining() / kSmallestRecord) throw std::runtime_error("zu kurz");
-    picture.records.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        picture.records.push_back(readRecord(in));
-        if (i > 0 && picture.records[i - 1].id >= picture.records[i].id)
-            throw std::runtime_error("Titel nicht nach Nummern geordnet");
+    return head;
+}
+
+// The fields, written and read in one place each in the same order: a
+// field added goes into both (and a new format version).
+void writeFields(PictureWriter& out, const CataloguePictureHead& head,
+                 const std::vector<CatalogueRecord>& records, const SortOrders& orders) {
+    writeHead(out, head);
+    TitleArrays titles(records);
+    SortOrders rows = orderRows(titles.ids, orders);
+    out.number(static_cast<std::uint64_t>(records.size()));
+    out.array(titles.ids);
+    out.array(titles.titles);
+    out.array(titles.titleStart);
+    out.array(titles.titleNull);
+    out.array(titles.codes);
+    out.array(titles.codeStart);
+    out.array(titles.codeNull);
+    out.array(titles.codeIndex);
+    out.array(titles.sortHashes);
+    titles = {};
+    SearchedColumns searched(records);
+    for (const TextColumn& column : searched.texts) {
+        out.array(column.bytes);
+        out.array(column.start);
+        out.array(column.null);
     }
+    out.array(searched.authorIds);
+    out.array(searched.authorIdNull);
+    out.number(static_cast<std::uint32_t>(kSortColumnCount));
+    for (const auto& order : rows) out.array(order);
+}
+
+CataloguePicture readFields(PictureReader& in, std::uint64_t storedChecksum) {
+    CataloguePicture picture;
+    picture.head = readHead(in);
+    auto count = in.number<std::uint64_t>();
+    // A title takes at least its id, the bytes of its marks and its hashes.
+    if (count > in.remaining() / (sizeof(std::int32_t) + 4 * kSortColumnCount))
+        throw std::runtime_error("zu kurz");
+    const std::size_t n = count;
+    TitleArrays titles;
+    in.array(titles.ids, n);
+    in.array(titles.titles);
+    in.array(titles.titleStart, n + 1);
+    in.array(titles.titleNull, n);
+    in.array(titles.codes);
+    in.array(titles.codeStart, 2 * n + 1);
+    in.array(titles.codeNull, 2 * n);
+    in.array(titles.codeIndex);
+    in.array(titles.sortHashes, n);
+    SearchedColumns searched;
+    for (TextColumn& column : searched.texts) {
+        in.array(column.bytes);
+        in.array(column.start, n + 1);
+        in.array(column.null, n);
+    }
+    in.array(searched.authorIds, n);
+    in.array(searched.authorIdNull, n);
     if (in.number<std::uint32_t>() != kSortColumnCount)
         throw std::runtime_error("andere Sortierspalten");
-    for (auto& order : picture.orders) {
-        order = in.ids();
-        if (order.size() != count) throw std::runtime_error("Sortierung unvollständig");
-    }
+    SortOrders rows;
+    for (auto& order : rows) in.array(order, n);
     if (!in.atEnd()) throw std::runtime_error("Daten nach dem Ende");
+    if (in.checksum() != storedChecksum) throw std::runtime_error("Prüfsumme falsch");
+    checkArrays(titles);
+    for (const TextColumn& column : searched.texts) checkStarts(column.start, column.bytes.size());
+    picture.snapshot =
+        std::make_shared<CatalogueSnapshot>(std::move(titles), std::move(searched), std::move(rows),
+                                            CatalogueSnapshot::Postings::Later);
     return picture;
 }
 
@@ -266,33 +431,6 @@ class FileDescriptor {
 
   private:
     int fd_;
-};
-
-// Memory for the file's bytes in large pages where the system has them:
-// a picture of a million titles is over 100 MB, and taking it in pages of
-// 4 KB costs a fault each (about a second on a virtual machine).
-class ReadBuffer {
-  public:
-    explicit ReadBuffer(std::size_t size) : size_(size) {
-        if (size == 0) return;
-        void* memory =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) return;
-        ::madvise(memory, size, MADV_HUGEPAGE);
-        data_ = static_cast<char*>(memory);
-    }
-    ~ReadBuffer() {
-        if (data_) ::munmap(data_, size_);
-    }
-    ReadBuffer(const ReadBuffer&) = delete;
-    ReadBuffer& operator=(const ReadBuffer&) = delete;
-    char* data() { return size_ == 0 ? empty_ : data_; }
-    std::size_t size() const { return size_; }
-
-  private:
-    std::size_t size_;
-    char* data_ = nullptr;
-    char empty_[1] = {};
 };
 
 }  // namespace
@@ -322,50 +460,59 @@ void writeCataloguePicture(const std::filesystem::path& file, const CataloguePic
     }
 }
 
-std::optional<CataloguePicture> readCataloguePicture(const std::filesystem::path& file,
-                                                     std::string& why) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0) {
+namespace {
+
+// Opens the picture (no link followed), a regular file, and gives its size;
+// -1 with the reason in why when it cannot be read.
+int openPicture(const std::filesystem::path& file, std::size_t& size, std::string& why) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
         why = errno == ENOENT ? "keins vorhanden"
                               : std::string("nicht lesbar: ") + std::strerror(errno);
-        return std::nullopt;
+        return -1;
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         why = "keine Datei";
-        return std::nullopt;
+        return -1;
     }
-    ReadBuffer bytes(static_cast<std::size_t>(status.st_size));
-    if (!bytes.data()) {
-        why = "zu groß";
-        return std::nullopt;
-    }
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            why = got < 0 ? std::string("nicht lesbar: ") + std::strerror(errno) : "zu kurz";
-            return std::nullopt;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    if (bytes.size() < kChecksumSize) {
+    size = static_cast<std::size_t>(status.st_size);
+    return fd;
+}
+
+}  // namespace
+
+std::optional<CataloguePicture> readCataloguePicture(const std::filesystem::path& file,
+                                                     std::string& why) {
+    std::size_t size = 0;
+    FileDescriptor fd(openPicture(file, size, why));
+    if (fd.get() < 0) return std::nullopt;
+    std::uint64_t stored = 0;
+    if (size < kChecksumSize ||
+        ::pread(fd.get(), &stored, sizeof stored, static_cast<off_t>(size - kChecksumSize)) !=
+            sizeof stored) {
         why = "zu kurz";
         return std::nullopt;
     }
-    std::string_view body(bytes.data(), bytes.size() - kChecksumSize);
-    Checksum checksum;
-    checksum.add(body);
-    std::uint64_t stored;
-    std::memcpy(&stored, bytes.data() + body.size(), kChecksumSize);
-    if (stored != checksum.value()) {
-        why = "Prüfsumme falsch";
+    try {
+        PictureReader in(fd.get(), size - kChecksumSize);
+        return readFields(in, stored);
+    } catch (const std::exception& error) {
+        // A file changed or cut short may first show as wrong counts.
+        why = checksumMatches(fd.get(), size) ? error.what() : "Prüfsumme falsch";
         return std::nullopt;
     }
+}
+
+std::optional<CataloguePictureHead> readCataloguePictureHead(const std::filesystem::path& file,
+                                                             std::string& why) {
+    std::size_t size = 0;
+    FileDescriptor fd(openPicture(file, size, why));
+    if (fd.get() < 0) return std::nullopt;
     try {
-        PictureReader in(body);
-        return readFields(in);
+        PictureReader in(fd.get(), size);
+        return readHead(in);
     } catch (const std::exception& error) {
         why = error.what();
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,12 +28,13 @@ struct CataloguePictureHead {
     // The authors' sort values when it was read (see authorsFingerprint);
     // 0 when not known.
     std::uint64_t authors = 0;
+    bool operator==(const CataloguePictureHead&) const = default;
 };
 
 struct CataloguePicture {
     CataloguePictureHead head;
-    std::vector<CatalogueRecord> records;  // ascending id order
-    SortOrders orders;                     // each holding the records' ids
+    // The titles and orders, without postings and word index yet.
+    std::shared_ptr<CatalogueSnapshot> snapshot;
 };
 
 // Writes the picture to file atomically: a temporary file beside it, then
@@ -44,5 +46,11 @@ void writeCataloguePicture(const std::filesystem::path& file, const CataloguePic
 // version, cut short or corrupt (its checksum), with the reason in why.
 std::optional<CataloguePicture> readCataloguePicture(const std::filesystem::path& file,
                                                      std::string& why);
+
+// Reads only the head of a picture, from the first bytes of the file and
+// without its checksum: what the checks against the database need while
+// the whole file is read. Its head must equal the one read here.
+std::optional<CataloguePictureHead> readCataloguePictureHead(const std::filesystem::path& file,
+                                                             std::string& why);
 
 }  // namespace data

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <stdexcept>
 
 #include "data/like_pattern.h"
 #include "data/word_index.h"
@@ -33,12 +34,33 @@ std::vector<std::int32_t> united(const std::vector<std::int32_t>& rows,
 
 CatalogueSnapshot::CatalogueSnapshot() : lists_(kCachedLists), matches_(kCachedMatches) {}
 
-CatalogueSnapshot::CatalogueSnapshot(std::vector<CatalogueRecord> records, const SortOrders& orders,
-                                     Postings postings)
+CatalogueSnapshot::CatalogueSnapshot(const std::vector<CatalogueRecord>& records,
+                                     const SortOrders& orders, Postings postings)
     : CatalogueSnapshot() {
     // The table builds its postings on a second core; the orders wait.
-    base_ = std::make_shared<const TitleTable>(std::move(records), postings == Postings::Now);
+    base_ = std::make_shared<const TitleTable>(records, postings == Postings::Now);
     for (std::size_t c = 0; c < kSortColumnCount; ++c) rebuildOrder(c, orders[c]);
+}
+
+CatalogueSnapshot::CatalogueSnapshot(TitleArrays arrays, SearchedColumns searched,
+                                     SortOrders orderRows, Postings postings)
+    : CatalogueSnapshot() {
+    const std::size_t n = arrays.ids.size();
+    for (std::size_t c = 0; c < kSortColumnCount; ++c) {
+        auto order = std::make_shared<ColumnOrder>();
+        order->rows = std::move(orderRows[c]);
+        order->position.assign(n, -1);
+        bool whole = order->rows.size() == n;
+        for (std::size_t place = 0; whole && place < n; ++place) {
+            auto row = static_cast<std::size_t>(order->rows[place]);
+            whole = row < n && order->position[row] < 0;
+            if (whole) order->position[row] = static_cast<std::int32_t>(place);
+        }
+        if (!whole) throw std::runtime_error("Sortierung unvollständig");
+        orders_[c] = std::move(order);
+    }
+    base_ = std::make_shared<const TitleTable>(std::move(arrays), std::move(searched),
+                                               postings == Postings::Now);
 }
 
 void CatalogueSnapshot::rebuildOrder(std::size_t c, const std::vector<std::int32_t>& ids) {
@@ -210,14 +232,14 @@ std::vector<CatalogueRecord> CatalogueSnapshot::renamedAuthors(
         record.authorName = name ? std::optional<std::string>(*name) : std::nullopt;
         renamed.push_back(std::move(record));
     };
-    std::shared_ptr<const std::vector<CatalogueRecord>> pending = base_->pendingRecords();
+    std::shared_ptr<const SearchedColumns> pending = base_->pendingFields();
     for (std::size_t row = 0; row < baseSize(); ++row) {
         if (hidden(row)) continue;
         std::optional<std::int32_t> authorId;
         std::optional<std::string_view> name;
         if (pending) {
-            authorId = (*pending)[row].authorId;
-            name = (*pending)[row].authorName;
+            authorId = pending->authorId(row);
+            name = pending->authorName(row);
         } else {
             std::tie(authorId, name) = base_->words()->author(row);
         }

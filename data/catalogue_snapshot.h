@@ -89,8 +89,13 @@ class CatalogueSnapshot {
     enum class Postings { Now, Later };
     // records in ascending id order; orders as the database sorted them,
     // each holding exactly the records' ids.
-    CatalogueSnapshot(std::vector<CatalogueRecord> records, const SortOrders& orders,
+    CatalogueSnapshot(const std::vector<CatalogueRecord>& records, const SortOrders& orders,
                       Postings postings = Postings::Now);
+    // The same from the parts the picture on disk keeps: the table's arrays,
+    // the searched fields and each column's order of the rows. Throws
+    // std::runtime_error when an order is not one of all rows.
+    CatalogueSnapshot(TitleArrays arrays, SearchedColumns searched, SortOrders orderRows,
+                      Postings postings);
     // Builds the postings and the word index of a base made with
     // Postings::Later, while searches may already use it (and the pictures
     // that share its base): until they are in place a title search passes

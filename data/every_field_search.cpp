@@ -89,15 +89,17 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::findEveryFie
 
 std::vector<std::int32_t> CatalogueSnapshot::rowsWithAllWords(
     const std::vector<std::string>& foldedWords) const {
-    // The base's rows from its word index, or from a pass over its records
-    // while the index is being built (they are kept until it is there).
+    // The base's rows from its word index, or from a pass over its searched
+    // fields while the index is being built (they are kept until it is there).
     std::vector<std::int32_t> rows;
     if (const WordIndex* words = base_->words()) {
         rows = words->rowsWithAll(foldedWords);
-    } else if (auto records = base_->pendingRecords()) {
-        for (std::size_t row = 0; row < records->size(); ++row)
-            if (holdsAllWords((*records)[row], foldedWords))
-                rows.push_back(static_cast<std::int32_t>(row));
+    } else if (auto searched = base_->pendingFields()) {
+        CatalogueRecord record;  // its strings reused from row to row
+        for (std::size_t row = 0; row < searched->size(); ++row) {
+            searched->fill(row, record);
+            if (holdsAllWords(record, foldedWords)) rows.push_back(static_cast<std::int32_t>(row));
+        }
     } else {
         rows = base_->words()->rowsWithAll(foldedWords);
     }

@@ -40,62 +40,59 @@ bool matchesCode(std::string_view code, const std::optional<std::string>& isbn,
     return (isbn && equalsPadded(*isbn, code)) || (barcode && equalsPadded(*barcode, code));
 }
 
-TitleTable::TitleTable(std::vector<CatalogueRecord> records, bool indexes) {
+TitleArrays::TitleArrays(const std::vector<CatalogueRecord>& records) {
     const std::size_t n = records.size();
-    ids_.reserve(n);
-    titleStart_.reserve(n + 1);
-    titleNull_.resize(n);
-    codeStart_.reserve(2 * n + 1);
-    codeNull_.resize(2 * n);
-    sortHashes_.reserve(n);
+    ids.reserve(n);
+    titleStart.reserve(n + 1);
+    titleNull.resize(n);
+    codeStart.reserve(2 * n + 1);
+    codeNull.resize(2 * n);
+    sortHashes.reserve(n);
     for (std::size_t row = 0; row < n; ++row) {
         const CatalogueRecord& record = records[row];
-        ids_.push_back(record.id);
-        titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
-        titleNull_[row] = !record.upperTitle;
-        if (record.upperTitle) titles_ += *record.upperTitle;
-        titles_ += '\0';
+        ids.push_back(record.id);
+        titleStart.push_back(static_cast<std::uint32_t>(titles.size()));
+        titleNull[row] = !record.upperTitle;
+        if (record.upperTitle) titles += *record.upperTitle;
+        titles += '\0';
         for (int which = 0; which < 2; ++which) {
             const auto& code = which == 0 ? record.isbn : record.barcode;
-            codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
-            codeNull_[2 * row + which] = !code;
+            codeStart.push_back(static_cast<std::uint32_t>(codes.size()));
+            codeNull[2 * row + which] = !code;
             if (!code) continue;
-            codes_ += *code;
-            codeIndex_.emplace_back(codeHash(*code), static_cast<std::int32_t>(row));
+            codes += *code;
+            codeIndex.push_back({codeHash(*code), static_cast<std::int32_t>(row)});
         }
-        sortHashes_.push_back(record.sortHashes);
+        sortHashes.push_back(record.sortHashes);
     }
-    titleStart_.push_back(static_cast<std::uint32_t>(titles_.size()));
-    // The postings take the longest: built on a second core meanwhile.
-    // The postings and the words take the longest: built on a second core
-    // meanwhile.
-    std::future<void> trigrams;
-    if (indexes) trigrams = std::async(std::launch::async, [this] { addPostings(); });
-    codeStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
-    std::sort(codeIndex_.begin(), codeIndex_.end());
-    codeIndex_.erase(std::unique(codeIndex_.begin(), codeIndex_.end()), codeIndex_.end());
-    if (indexes) {
-        words_ = std::make_unique<const WordIndex>(records);
-        wordsReady_.store(true, std::memory_order_release);
-        std::call_once(indexesMade_, [] {});
-    } else {
-        pending_ = std::make_shared<const std::vector<CatalogueRecord>>(std::move(records));
-    }
-    if (trigrams.valid()) trigrams.get();
+    titleStart.push_back(static_cast<std::uint32_t>(titles.size()));
+    codeStart.push_back(static_cast<std::uint32_t>(codes.size()));
+    std::sort(codeIndex.begin(), codeIndex.end());
+    codeIndex.erase(std::unique(codeIndex.begin(), codeIndex.end()), codeIndex.end());
+}
+
+TitleTable::TitleTable(const std::vector<CatalogueRecord>& records, bool indexes)
+    : TitleTable(TitleArrays(records), SearchedColumns(records), indexes) {}
+
+TitleTable::TitleTable(TitleArrays arrays, SearchedColumns searched, bool indexes)
+    : arrays_(std::move(arrays)),
+      pending_(std::make_shared<const SearchedColumns>(std::move(searched))) {
+    if (indexes) addIndexes();
 }
 
 TitleTable::~TitleTable() = default;
 
 void TitleTable::addPostings() const {
-    titleTrigrams_ = TrigramPostings(ids_.size(), [this](std::size_t row) { return title(row); });
+    titleTrigrams_ =
+        TrigramPostings(arrays_.ids.size(), [this](std::size_t row) { return title(row); });
     postingsReady_.store(true, std::memory_order_release);
 }
 
 void TitleTable::addIndexes() const {
     std::call_once(indexesMade_, [this] {
         auto trigrams = std::async(std::launch::async, [this] { addPostings(); });
-        std::shared_ptr<const std::vector<CatalogueRecord>> records = pendingRecords();
-        words_ = std::make_unique<const WordIndex>(*records);
+        std::shared_ptr<const SearchedColumns> searched = pendingFields();
+        words_ = std::make_unique<const WordIndex>(*searched);
         wordsReady_.store(true, std::memory_order_release);
         {
             std::lock_guard guard(pendingMutex_);
@@ -105,54 +102,57 @@ void TitleTable::addIndexes() const {
     });
 }
 
-std::shared_ptr<const std::vector<CatalogueRecord>> TitleTable::pendingRecords() const {
+std::shared_ptr<const SearchedColumns> TitleTable::pendingFields() const {
     std::lock_guard guard(pendingMutex_);
     return pending_;
 }
 
 std::size_t TitleTable::memoryUsage() const {
-    return ids_.capacity() * sizeof(std::int32_t) + titles_.capacity() +
-           titleStart_.capacity() * sizeof(std::uint32_t) + titleNull_.capacity() / 8 +
-           codes_.capacity() + codeStart_.capacity() * sizeof(std::uint32_t) +
-           codeNull_.capacity() / 8 + codeIndex_.capacity() * sizeof(codeIndex_[0]) +
-           sortHashes_.capacity() * sizeof(sortHashes_[0]) +
+    const TitleArrays& a = arrays_;
+    return a.ids.capacity() * sizeof(std::int32_t) + a.titles.capacity() +
+           a.titleStart.capacity() * sizeof(std::uint32_t) + a.titleNull.capacity() +
+           a.codes.capacity() + a.codeStart.capacity() * sizeof(std::uint32_t) +
+           a.codeNull.capacity() + a.codeIndex.capacity() * sizeof(CodeEntry) +
+           a.sortHashes.capacity() * sizeof(a.sortHashes[0]) +
            (hasPostings() ? titleTrigrams_.memoryUsage() : 0) +
            (words() ? words()->memoryUsage() : 0);
 }
 
 std::int32_t TitleTable::rowOf(std::int32_t id) const {
-    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
-    if (it == ids_.end() || *it != id) return -1;
-    return static_cast<std::int32_t>(it - ids_.begin());
+    auto it = std::lower_bound(arrays_.ids.begin(), arrays_.ids.end(), id);
+    if (it == arrays_.ids.end() || *it != id) return -1;
+    return static_cast<std::int32_t>(it - arrays_.ids.begin());
 }
 
 std::string_view TitleTable::title(std::size_t row) const {
-    return std::string_view(titles_).substr(titleStart_[row],
-                                            titleStart_[row + 1] - titleStart_[row] - 1);
+    return std::string_view(arrays_.titles)
+        .substr(arrays_.titleStart[row], arrays_.titleStart[row + 1] - arrays_.titleStart[row] - 1);
 }
 
 std::string_view TitleTable::isbn(std::size_t row) const {
-    return std::string_view(codes_).substr(codeStart_[2 * row],
-                                           codeStart_[2 * row + 1] - codeStart_[2 * row]);
+    return std::string_view(arrays_.codes)
+        .substr(arrays_.codeStart[2 * row],
+                arrays_.codeStart[2 * row + 1] - arrays_.codeStart[2 * row]);
 }
 
 std::string_view TitleTable::barcode(std::size_t row) const {
-    return std::string_view(codes_).substr(codeStart_[2 * row + 1],
-                                           codeStart_[2 * row + 2] - codeStart_[2 * row + 1]);
+    return std::string_view(arrays_.codes)
+        .substr(arrays_.codeStart[2 * row + 1],
+                arrays_.codeStart[2 * row + 2] - arrays_.codeStart[2 * row + 1]);
 }
 
 CatalogueRecord TitleTable::record(std::size_t row) const {
     CatalogueRecord record;
-    record.id = ids_[row];
-    if (!titleNull_[row]) record.upperTitle = std::string(title(row));
-    if (!codeNull_[2 * row]) record.isbn = std::string(isbn(row));
-    if (!codeNull_[2 * row + 1]) record.barcode = std::string(barcode(row));
-    record.sortHashes = sortHashes_[row];
+    record.id = arrays_.ids[row];
+    if (!arrays_.titleNull[row]) record.upperTitle = std::string(title(row));
+    if (!arrays_.codeNull[2 * row]) record.isbn = std::string(isbn(row));
+    if (!arrays_.codeNull[2 * row + 1]) record.barcode = std::string(barcode(row));
+    record.sortHashes = arrays_.sortHashes[row];
     // The other fields: from the word index, or the records it is built
     // from until it is there (taken first: they go only once it is there).
-    std::shared_ptr<const std::vector<CatalogueRecord>> pending = pendingRecords();
+    std::shared_ptr<const SearchedColumns> pending = pendingFields();
     if (pending)
-        copySearchedFields((*pending)[row], record);
+        pending->fill(row, record);
     else
         words()->fillRecord(row, record);
     return record;
@@ -163,8 +163,8 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     const std::string& infix = pattern.infix();
     bool plain = pattern.isPlainInfix();
     if (plain && infix.empty()) {
-        for (std::size_t row = 0; row < ids_.size(); ++row)
-            if (!titleNull_[row]) rows.push_back(static_cast<std::int32_t>(row));
+        for (std::size_t row = 0; row < arrays_.ids.size(); ++row)
+            if (!arrays_.titleNull[row]) rows.push_back(static_cast<std::int32_t>(row));
         return rows;
     }
     auto check = [&](std::size_t row) {
@@ -180,8 +180,9 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     // run at a time); on a small one both are quick. Where the longest
     // literal run is shorter than three bytes, that pass would check
     // nearly every title against the pattern: the lists cost less then.
-    std::size_t mostCandidates = longest.size() < 3 ? std::numeric_limits<std::size_t>::max()
-                                                    : std::max<std::size_t>(ids_.size() / 8, 4096);
+    std::size_t mostCandidates = longest.size() < 3
+                                     ? std::numeric_limits<std::size_t>::max()
+                                     : std::max<std::size_t>(arrays_.ids.size() / 8, 4096);
     std::vector<std::uint64_t> sure;  // rows that surely match
     std::optional<std::vector<std::int32_t>> candidates;
     if (hasPostings())
@@ -197,8 +198,8 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     }
     // A pass over all titles for the longest run.
     if (longest.empty() || longest.find('\0') != std::string_view::npos) {
-        for (std::size_t row = 0; row < ids_.size(); ++row)
-            if (!titleNull_[row] && pattern.matches(title(row)))
+        for (std::size_t row = 0; row < arrays_.ids.size(); ++row)
+            if (!arrays_.titleNull[row] && pattern.matches(title(row)))
                 rows.push_back(static_cast<std::int32_t>(row));
         return rows;
     }
@@ -211,8 +212,8 @@ template <class Check>
 std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check check) const {
     // The NUL after each title keeps a hit within one title.
     std::vector<std::int32_t> rows;
-    const char* begin = titles_.data();
-    const char* end = begin + titles_.size();
+    const char* begin = arrays_.titles.data();
+    const char* end = begin + arrays_.titles.size();
     const char* from = begin;
     std::size_t row = 0;
     while (from < end) {
@@ -223,14 +224,16 @@ std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check 
         // The hit's row: hits come in order, so search onwards from the
         // last one, in steps that double, then halve.
         std::size_t step = 1;
-        while (row + step < ids_.size() && titleStart_[row + step] <= offset) step *= 2;
+        while (row + step < arrays_.ids.size() && arrays_.titleStart[row + step] <= offset)
+            step *= 2;
         auto next = std::upper_bound(
-            titleStart_.begin() + static_cast<std::ptrdiff_t>(row),
-            titleStart_.begin() + static_cast<std::ptrdiff_t>(std::min(row + step, ids_.size())),
+            arrays_.titleStart.begin() + static_cast<std::ptrdiff_t>(row),
+            arrays_.titleStart.begin() +
+                static_cast<std::ptrdiff_t>(std::min(row + step, arrays_.ids.size())),
             offset);
-        row = static_cast<std::size_t>(next - titleStart_.begin() - 1);
-        if (!titleNull_[row] && check(row)) rows.push_back(static_cast<std::int32_t>(row));
-        from = begin + titleStart_[row + 1];
+        row = static_cast<std::size_t>(next - arrays_.titleStart.begin() - 1);
+        if (!arrays_.titleNull[row] && check(row)) rows.push_back(static_cast<std::int32_t>(row));
+        from = begin + arrays_.titleStart[row + 1];
     }
     return rows;
 }
@@ -238,13 +241,13 @@ std::vector<std::int32_t> TitleTable::scanTitles(std::string_view needle, Check 
 std::vector<std::int32_t> TitleTable::codeMatches(std::string_view code) const {
     std::vector<std::int32_t> rows;
     std::uint32_t hash = codeHash(code);
-    auto it =
-        std::lower_bound(codeIndex_.begin(), codeIndex_.end(), std::make_pair(hash, INT32_MIN));
-    for (; it != codeIndex_.end() && it->first == hash; ++it) {
-        auto row = static_cast<std::size_t>(it->second);
-        bool isbnEqual = !codeNull_[2 * row] && equalsPadded(isbn(row), code);
-        bool barcodeEqual = !codeNull_[2 * row + 1] && equalsPadded(barcode(row), code);
-        if (isbnEqual || barcodeEqual) rows.push_back(it->second);
+    auto it = std::lower_bound(arrays_.codeIndex.begin(), arrays_.codeIndex.end(),
+                               CodeEntry{hash, INT32_MIN});
+    for (; it != arrays_.codeIndex.end() && it->hash == hash; ++it) {
+        auto row = static_cast<std::size_t>(it->row);
+        bool isbnEqual = !arrays_.codeNull[2 * row] && equalsPadded(isbn(row), code);
+        bool barcodeEqual = !arrays_.codeNull[2 * row + 1] && equalsPadded(barcode(row), code);
+        if (isbnEqual || barcodeEqual) rows.push_back(it->row);
     }
     return rows;  // ascending: the index is sorted by hash, then row
 }

@@ -65,8 +65,11 @@ int mostEdits(std::size_t length) {
 
 }  // namespace
 
-WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
-    const std::size_t n = records.size();
+WordIndex::WordIndex(const std::vector<CatalogueRecord>& records)
+    : WordIndex(SearchedColumns(records)) {}
+
+WordIndex::WordIndex(const SearchedColumns& searched) {
+    const std::size_t n = searched.size();
     rowTexts_.resize(n);
     authorIds_.resize(n);
     authorIdNull_.resize(n);
@@ -96,13 +99,9 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
         });
     };
     for (std::size_t row = 0; row < n; ++row) {
-        const CatalogueRecord& record = records[row];
-        const std::optional<std::string>* texts[] = {&record.title,     &record.subtitle,
-                                                     &record.subtitle2, &record.keywords,
-                                                     &record.subject,   &record.authorName};
         wordsOfRow.clear();
         for (std::size_t which = 0; which <= kAuthorName; ++which) {
-            const std::optional<std::string>& text = *texts[which];
+            std::optional<std::string_view> text = searched.texts[which].at(row);
             if (!text) {
                 rowTexts_[row][which] = kNone;
                 continue;
@@ -115,8 +114,8 @@ WordIndex::WordIndex(const std::vector<CatalogueRecord>& records) {
             wordsOfRow.insert(wordsOfRow.end(), textWords.begin() + textWordStart[number],
                               textWords.begin() + textWordStart[number + 1]);
         }
-        authorIds_[row] = record.authorId.value_or(0);
-        authorIdNull_[row] = !record.authorId;
+        authorIds_[row] = searched.authorIds[row];
+        authorIdNull_[row] = searched.authorIdNull[row] != 0;
         std::sort(wordsOfRow.begin(), wordsOfRow.end());
         wordsOfRow.erase(std::unique(wordsOfRow.begin(), wordsOfRow.end()), wordsOfRow.end());
         rowWords.insert(rowWords.end(), wordsOfRow.begin(), wordsOfRow.end());
@@ -554,16 +553,6 @@ std::vector<std::string> WordIndex::corrections(std::string_view term, std::size
             corrected.push_back(std::move(text));
     }
     return corrected;
-}
-
-void copySearchedFields(const CatalogueRecord& from, CatalogueRecord& to) {
-    to.title = from.title;
-    to.subtitle = from.subtitle;
-    to.subtitle2 = from.subtitle2;
-    to.keywords = from.keywords;
-    to.subject = from.subject;
-    to.authorId = from.authorId;
-    to.authorName = from.authorName;
 }
 
 bool holdsAllWords(const CatalogueRecord& record, const std::vector<std::string>& foldedWords) {

@@ -12,6 +12,7 @@
 #include "data/catalogue_snapshot.h"
 #include "data/distinct_texts.h"
 #include "data/every_field_search.h"
+#include "data/searched_columns.h"
 #include "data/trigram_postings.h"
 
 namespace data {
@@ -38,6 +39,7 @@ class WordIndex {
   public:
     WordIndex() = default;
     explicit WordIndex(const std::vector<CatalogueRecord>& records);
+    explicit WordIndex(const SearchedColumns& searched);
 
     std::size_t rows() const { return rowTexts_.size(); }
     std::size_t memoryUsage() const;
@@ -127,9 +129,6 @@ class WordIndex {
 // An author's name as the result list and the suggestions show it, less
 // the comma of a missing part.
 std::string_view authorShown(std::string_view name);
-
-// Sets the searched fields of to (and the author's id) from from.
-void copySearchedFields(const CatalogueRecord& from, CatalogueRecord& to);
 
 // Whether each folded word begins a word of some searched field of the
 // record: what rowsWithAll() finds, decided for one record.

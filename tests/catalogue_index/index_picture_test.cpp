@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "data/catalogue_picture_file.h"
+#include "data/like_pattern.h"
 #include "index_fixture.h"
 
 namespace indextest {
@@ -158,6 +159,13 @@ void flipAByte(const fs::path& picture) {
     file.put(static_cast<char>(byte ^ 0x20));
 }
 
+// The format version stands right after the magic.
+void setFormatVersion(const fs::path& picture, std::uint32_t version) {
+    std::fstream file(picture, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(std::string_view("TAMRIX-CATALOGUE-PICTURE").size()));
+    file.write(reinterpret_cast<const char*>(&version), sizeof version);
+}
+
 // The database file while no one has it open.
 fs::path databaseFile(const dbtest::TestCatalogue& catalogue) {
     return catalogue.webAccount().database;
@@ -178,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                           flipAByte(picture);
                       },
                       "Prüfsumme falsch"},
+        SpoiltPicture{"OfAnOlderFormat",
+                      [](IndexPicture& test, const fs::path& picture) {
+                          test.savePicture();
+                          setFormatVersion(picture, 2);
+                      },
+                      "anderes Format"},
         SpoiltPicture{"OfAnotherDatabase",
                       [](IndexPicture& test, const fs::path& picture) {
                           // Another catalogue's file at this catalogue's path:
@@ -207,9 +221,47 @@ INSTANTIATE_TEST_SUITE_P(
                       "die Transaktionsnummern der Datenbank sind zurückgegangen"}),
     [](const testing::TestParamInfo<SpoiltPicture>& info) { return info.param.name; });
 
-TEST(CataloguePictureFile, KeepsEveryFieldAndTellsANullFromAnEmptyText) {
-    testsupport::TempFolder folder;
+// Writes the snapshot's titles and orders as the index saves them, reads
+// them back and compares every field of every title and every order.
+void expectRoundTrip(const data::CatalogueSnapshot& snapshot, const fs::path& file) {
     data::CataloguePictureHead head{"host:/db 2024-01-01", "columns", 42, 40, 7};
+    std::vector<data::CatalogueRecord> records = snapshot.records();
+    data::SortOrders orders;
+    for (std::size_t c = 0; c < data::kSortColumnCount; ++c)
+        orders[c] = snapshot.orderedIds(static_cast<data::SortColumn>(c));
+    data::writeCataloguePicture(file, head, records, orders);
+
+    std::string why;
+    std::optional<data::CataloguePicture> read = data::readCataloguePicture(file, why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_TRUE(read->head == head);
+    std::optional<data::CataloguePictureHead> onlyHead = data::readCataloguePictureHead(file, why);
+    ASSERT_TRUE(onlyHead) << why;
+    EXPECT_TRUE(*onlyHead == head);
+    std::vector<data::CatalogueRecord> back = read->snapshot->records();
+    ASSERT_EQ(back.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_TRUE(back[i] == records[i]) << "record " << i << " (id " << records[i].id << ")";
+    for (std::size_t c = 0; c < data::kSortColumnCount; ++c)
+        EXPECT_EQ(read->snapshot->orderedIds(static_cast<data::SortColumn>(c)), orders[c])
+            << "column " << c;
+    // Read, it answers searches as the original does, before and after its
+    // postings and word index are built.
+    for (bool indexed : {false, true}) {
+        if (indexed) read->snapshot->addIndexes();
+        for (const char* term : {"%TITEL%", "%ä%", "%"}) {
+            data::LikePattern pattern(term);
+            EXPECT_EQ(*read->snapshot->find(pattern, nullptr, data::SortColumn::Title, false),
+                      *snapshot.find(pattern, nullptr, data::SortColumn::Title, false))
+                << term;
+        }
+        EXPECT_EQ(*read->snapshot->findEveryField("müller", data::SortColumn::Title, true),
+                  *snapshot.findEveryField("müller", data::SortColumn::Title, true));
+    }
+}
+
+TEST(CataloguePictureFile, KeepsEveryFieldAndOrderAndTellsANullFromAnEmptyText) {
+    testsupport::TempFolder folder;
     std::vector<data::CatalogueRecord> records(3);
     records[0] = {1, "TITEL", "978-3", std::nullopt, {1, 2, 3, 4, 5, 6, 7}};
     records[1] = {2, std::nullopt, "", "B-2", {}};
@@ -222,29 +274,39 @@ TEST(CataloguePictureFile, KeepsEveryFieldAndTellsANullFromAnEmptyText) {
     records[2].subtitle2 = "Band 2";
     records[2].subject = "Kinder";
     records[2].authorId = 17;
+    records[2].authorName = "";
     data::SortOrders orders;
-    for (auto& order : orders) order = {9, 1, 2};
-    data::writeCataloguePicture(folder / "p.bin", head, records, orders);
+    for (std::size_t c = 0; c < data::kSortColumnCount; ++c)
+        orders[c] = c % 2 ? std::vector<std::int32_t>{9, 1, 2} : std::vector{2, 9, 1};
+    data::CatalogueSnapshot snapshot(records, orders);
+    expectRoundTrip(snapshot, folder / "p.bin");
+    expectRoundTrip(data::CatalogueSnapshot({}, data::SortOrders{}), folder / "empty.bin");
+
+    // With an overlay: a title changed, one deleted, one new.
+    data::CatalogueChange change;
+    data::CatalogueRecord changed = records[0];
+    changed.upperTitle = "ÄNDERUNG";
+    changed.title = "Änderung";
+    changed.sortHashes = {9, 9, 9, 9, 9, 9, 9};
+    data::CatalogueRecord added;
+    added.id = 5;
+    added.upperTitle = "NEU";
+    added.barcode = "N-5";
+    added.sortHashes = {3, 3, 3, 3, 3, 3, 3};
+    added.keywords = "müller";
+    change.written = {changed, added};
+    change.gone = {2};
+    change.before = [](data::SortColumn, std::int32_t a, std::int32_t b) { return a < b; };
+    expectRoundTrip(*snapshot.changed(change), folder / "overlay.bin");
 
     std::string why;
-    std::optional<data::CataloguePicture> read = data::readCataloguePicture(folder / "p.bin", why);
-    ASSERT_TRUE(read) << why;
-    EXPECT_EQ(read->head.database, head.database);
-    EXPECT_EQ(read->head.columns, head.columns);
-    EXPECT_EQ(read->head.nextTransaction, 42);
-    EXPECT_EQ(read->head.watermark, 40);
-    EXPECT_EQ(read->head.authors, 7u);
-    ASSERT_EQ(read->records.size(), 3u);
-    for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_TRUE(read->records[i] == records[i])
-            << "record " << i << " (id " << records[i].id << ")";
-    EXPECT_EQ(read->orders, orders);
-
     EXPECT_FALSE(data::readCataloguePicture(folder / "missing.bin", why));
     EXPECT_EQ(why, "keins vorhanden");
+    EXPECT_FALSE(data::readCataloguePictureHead(folder / "missing.bin", why));
     // A link planted at the picture's path is not followed.
     fs::create_symlink(folder / "p.bin", folder / "link.bin");
     EXPECT_FALSE(data::readCataloguePicture(folder / "link.bin", why));
+    EXPECT_FALSE(data::readCataloguePictureHead(folder / "link.bin", why));
 }
 
 }  // namespace
