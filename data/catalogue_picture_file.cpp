@@ -206,9 +206,12 @@ class PictureReader {
     }
     void take(void* into, std::size_t size) {
         if (size > rest_) throw std::runtime_error("zu kurz");
+        // An empty array's memory, and the buffer before its first fill,
+        // may be no address at all: nothing is copied from or to them.
+        if (size == 0) return;
         auto* to = static_cast<char*>(into);
         std::size_t fromBuffer = std::min(size, buffered_.size());
-        std::memcpy(to, buffered_.data(), fromBuffer);
+        if (fromBuffer > 0) std::memcpy(to, buffered_.data(), fromBuffer);
         buffered_.remove_prefix(fromBuffer);
         if (fromBuffer < size) {
             if (size - fromBuffer >= sizeof buffer_)

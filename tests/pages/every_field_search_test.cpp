@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "data/catalogue_index.h"
+#include "data/catalogue_snapshot.h"
 #include "data/statements.h"
 #include "pages/catalogue_index_use.h"
 #include "pages/search_address.h"
@@ -47,9 +48,14 @@ class EveryFieldSearch : public PageTest {
         options.pollInterval = std::chrono::hours(1);
         index_ = std::make_unique<data::CatalogueIndex>(options);
         index_->start();
-        for (int i = 0; i < 500 && !index_->snapshot(); ++i)
+        // Published first; corrections come once its word index is built.
+        auto whole = [this] {
+            auto snapshot = index_->snapshot();
+            return snapshot && snapshot->hasWordIndex() && snapshot->hasPostings();
+        };
+        for (int i = 0; i < 1000 && !whole(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(index_->snapshot());
+        ASSERT_TRUE(whole());
         pages::useCatalogueIndex(index_.get());
     }
 
@@ -74,14 +80,14 @@ struct FoundCase {
     std::vector<int> ids;
 };
 const FoundCase kFound[] = {
-    {"weiß 01", {11, 13, 15, 17, 19}},         // author and title (barcodes hold "01" too)
-    {"01 WEISS", {}},                           // no folding in the database: none
-    {"gebirge alpen", {40}},                     // subtitle and keywords
-    {"geografie titel", {40}},                  // subject and title
-    {"kinder planeten", {96}},                  // second subtitle and title, out of order
-    {"3125556667", {96}},                       // ISBN
-    {"T000042", {42}},                          // barcode
-    {"käthe 035", {35}},                        // first name
+    {"weiß 01", {11, 13, 15, 17, 19}},  // author and title (barcodes hold "01" too)
+    {"01 WEISS", {}},                   // no folding in the database: none
+    {"gebirge alpen", {40}},            // subtitle and keywords
+    {"geografie titel", {40}},          // subject and title
+    {"kinder planeten", {96}},          // second subtitle and title, out of order
+    {"3125556667", {96}},               // ISBN
+    {"T000042", {42}},                  // barcode
+    {"käthe 035", {35}},                // first name
     {"zzz titel", {}},
 };
 
@@ -112,8 +118,8 @@ TEST_F(EveryFieldSearch, TheDatabaseAnswersWithTheWordsBoundWhileThereIsNoIndex)
         "OR b.KEYWORDS CONTAINING cast(? as varchar(8191)) OR b.SUBJECT CONTAINING cast(? as "
         "varchar(8191)) OR b.ISBN CONTAINING cast(? as varchar(8191)) OR b.BARCODE CONTAINING "
         "cast(? as varchar(8191)))";
-    EXPECT_THAT(statementTail(), ElementsAre("WHERE " + group, "  AND " + group,
-                                             "ORDER BY b.Title ASC, b.ID ASC"));
+    EXPECT_THAT(statementTail(),
+                ElementsAre("WHERE " + group, "  AND " + group, "ORDER BY b.Title ASC, b.ID ASC"));
     db::Params& params = page().ZQuery1.params();
     EXPECT_EQ(std::get<std::string>(params.at(8).value()), "weiß");
     EXPECT_EQ(std::get<std::string>(params.at(9).value()), "o'neill");
@@ -191,10 +197,10 @@ TEST_F(EveryFieldSearch, ASearchThatFindsNothingOffersCorrectionsAsSearchLinks) 
         ASSERT_FALSE(links.empty());
         EXPECT_LE(links.size(), 3u);
         const std::string address = links.front().address;
-        EXPECT_EQ(address, pages::searchAddressFor(links.front().caption,
-                                                   choice == std::string("0")
-                                                       ? data::SearchField::Title
-                                                       : data::SearchField::Every));
+        EXPECT_EQ(address,
+                  pages::searchAddressFor(links.front().caption, choice == std::string("0")
+                                                                     ? data::SearchField::Title
+                                                                     : data::SearchField::Every));
         // Right after the search, in a polite live region.
         const std::string& html = browser->html();
         std::size_t line = html.find("id=\"lblCorrections\"");
