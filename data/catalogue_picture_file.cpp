@@ -15,6 +15,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "data/sorted_rows.h"
+
 namespace data {
 
 namespace {
@@ -296,22 +298,7 @@ void checkArrays(const TitleArrays& a) {
 // Each column's order of the rows (records ascending by id), from the
 // orders of their ids.
 SortOrders orderRows(const std::vector<std::int32_t>& ids, const SortOrders& orders) {
-    const std::size_t n = ids.size();
-    // Rows by id: a table where the ids are dense enough, else a search.
-    std::vector<std::int32_t> rowById;
-    if (n > 0 && ids.front() >= 0 && static_cast<std::size_t>(ids.back()) < 4 * n) {
-        rowById.assign(static_cast<std::size_t>(ids.back()) + 1, -1);
-        for (std::size_t row = 0; row < n; ++row)
-            rowById[static_cast<std::size_t>(ids[row])] = static_cast<std::int32_t>(row);
-    }
-    auto rowOf = [&](std::int32_t id) -> std::int32_t {
-        if (!rowById.empty())
-            return id >= 0 && static_cast<std::size_t>(id) < rowById.size()
-                       ? rowById[static_cast<std::size_t>(id)]
-                       : -1;
-        auto it = std::lower_bound(ids.begin(), ids.end(), id);
-        return it != ids.end() && *it == id ? static_cast<std::int32_t>(it - ids.begin()) : -1;
-    };
+    const RowsById rowOf(ids);
     SortOrders rows;
     for (std::size_t c = 0; c < kSortColumnCount; ++c) {
         rows[c].reserve(orders[c].size());

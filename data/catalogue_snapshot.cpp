@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/like_pattern.h"
+#include "data/sorted_rows.h"
 #include "data/word_index.h"
 
 namespace data {
@@ -66,19 +67,7 @@ CatalogueSnapshot::CatalogueSnapshot(TitleArrays arrays, SearchedColumns searche
 void CatalogueSnapshot::rebuildOrder(std::size_t c, const std::vector<std::int32_t>& ids) {
     const TitleTable& base = *base_;
     const std::size_t n = base.size();
-    // Rows by id: a table where the ids are dense enough, else a search.
-    std::vector<std::int32_t> rowById;
-    if (n > 0 && static_cast<std::size_t>(base.ids().back()) < 4 * n && base.ids().front() >= 0) {
-        rowById.assign(static_cast<std::size_t>(base.ids().back()) + 1, -1);
-        for (std::size_t row = 0; row < n; ++row)
-            rowById[static_cast<std::size_t>(base.id(row))] = static_cast<std::int32_t>(row);
-    }
-    auto rowFor = [&](std::int32_t id) {
-        if (rowById.empty()) return base.rowOf(id);
-        return id >= 0 && static_cast<std::size_t>(id) < rowById.size()
-                   ? rowById[static_cast<std::size_t>(id)]
-                   : -1;
-    };
+    const RowsById rowFor(base.ids());
     auto order = std::make_shared<ColumnOrder>();
     order->rows.reserve(n);
     order->position.assign(n, -1);

@@ -4,12 +4,6 @@
 
 namespace data {
 
-namespace {
-
-constexpr std::size_t kAuthorName = 5;
-
-}  // namespace
-
 void TextColumn::add(const std::optional<std::string>& text) {
     null.push_back(text ? 0 : 1);
     if (text) bytes += *text;
@@ -52,7 +46,7 @@ std::optional<std::int32_t> SearchedColumns::authorId(std::size_t row) const {
 }
 
 std::optional<std::string_view> SearchedColumns::authorName(std::size_t row) const {
-    return texts[kAuthorName].at(row);
+    return texts[kAuthorNameText].at(row);
 }
 
 void SearchedColumns::fill(std::size_t row, CatalogueRecord& record) const {

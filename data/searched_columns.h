@@ -26,7 +26,7 @@ struct TextColumn {
 // column: few large buffers instead of a million records of strings, so
 // that the picture on disk reads them with a copy each.
 struct SearchedColumns {
-    // The texts in the order of kSearchedTexts.
+    // The texts in the order of searchedTexts().
     std::array<TextColumn, 6> texts;
     std::vector<std::int32_t> authorIds;
     std::vector<std::uint8_t> authorIdNull;
@@ -43,7 +43,8 @@ struct SearchedColumns {
 };
 
 // The searched texts of a record in the columns' order: title, subtitle,
-// subtitle2, keywords, subject, author's name.
+// subtitle2, keywords, subject, author's name (the last: kAuthorNameText).
+inline constexpr std::size_t kAuthorNameText = 5;
 std::array<const std::optional<std::string>*, 6> searchedTexts(const CatalogueRecord& record);
 std::array<std::optional<std::string>*, 6> searchedTexts(CatalogueRecord& record);
 

@@ -14,7 +14,6 @@ namespace data {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t kAuthorName = 5;  // after title, subtitles, keywords and subject
 
 }  // namespace
 
@@ -100,7 +99,7 @@ WordIndex::WordIndex(const SearchedColumns& searched) {
     };
     for (std::size_t row = 0; row < n; ++row) {
         wordsOfRow.clear();
-        for (std::size_t which = 0; which <= kAuthorName; ++which) {
+        for (std::size_t which = 0; which <= kAuthorNameText; ++which) {
             std::optional<std::string_view> text = searched.texts[which].at(row);
             if (!text) {
                 rowTexts_[row][which] = kNone;
@@ -170,7 +169,7 @@ WordIndex::WordIndex(const SearchedColumns& searched) {
         if (author) titleEntries_ = static_cast<std::uint32_t>(entries_.size());
         std::unordered_map<std::string_view, std::uint32_t> byShown;  // names read differently
         for (std::size_t row = 0; row < n; ++row) {
-            std::uint32_t text = rowTexts_[row][author ? kAuthorName : 0];
+            std::uint32_t text = rowTexts_[row][author ? kAuthorNameText : 0];
             if (text == kNone) continue;
             std::uint64_t key = std::uint64_t{text} << 1 | (author ? 1 : 0);
             auto it = entryOfText_.find(key);
@@ -232,9 +231,8 @@ std::string_view WordIndex::entryText(std::uint32_t entry) const {
 }
 
 void WordIndex::fillRecord(std::size_t row, CatalogueRecord& record) const {
-    std::optional<std::string>* texts[] = {&record.title,    &record.subtitle, &record.subtitle2,
-                                           &record.keywords, &record.subject,  &record.authorName};
-    for (std::size_t which = 0; which <= kAuthorName; ++which) {
+    auto texts = searchedTexts(record);
+    for (std::size_t which = 0; which <= kAuthorNameText; ++which) {
         std::uint32_t text = rowTexts_[row][which];
         if (text == kNone)
             texts[which]->reset();
@@ -252,7 +250,8 @@ std::pair<std::optional<std::int32_t>, std::optional<std::string_view>> WordInde
     std::optional<std::int32_t> id;
     if (!authorIdNull_[row]) id = authorIds_[row];
     std::optional<std::string_view> name;
-    if (rowTexts_[row][kAuthorName] != kNone) name = texts_.text(rowTexts_[row][kAuthorName]);
+    if (rowTexts_[row][kAuthorNameText] != kNone)
+        name = texts_.text(rowTexts_[row][kAuthorNameText]);
     return {id, name};
 }
 
@@ -411,7 +410,7 @@ std::vector<Suggestion> WordIndex::suggestions(std::string_view typed, std::size
              at < end && foundInside < enough; ++at) {
             auto row = static_cast<std::size_t>(postings_[at]);
             check(entryOf(rowTexts_[row][0], false));
-            check(entryOf(rowTexts_[row][kAuthorName], true));
+            check(entryOf(rowTexts_[row][kAuthorNameText], true));
         }
     }
 
@@ -559,8 +558,7 @@ bool holdsAllWords(const CatalogueRecord& record, const std::vector<std::string>
     if (foldedWords.empty()) return true;
     std::vector<bool> found(foldedWords.size());
     std::size_t missing = foldedWords.size();
-    for (const auto* field : {&record.title, &record.subtitle, &record.subtitle2, &record.keywords,
-                              &record.subject, &record.authorName}) {
+    for (const auto* field : searchedTexts(record)) {
         if (!*field) continue;
         forEachWord(**field, [&](std::string_view folded, std::string_view) {
             for (std::size_t i = 0; i < foldedWords.size(); ++i)
