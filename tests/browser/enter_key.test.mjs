@@ -43,6 +43,9 @@ for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 
     assert.equal(await page.inputValue('#IWMemo1'), "WHERE Upper(b.Title) LIKE '%REISE%'");
 
     await page.fill('#edFilter', 'reise');
+    // Leaving the field closes its suggestions, which on a phone lie over
+    // the button once they come (200 ms after typing).
+    await page.locator('#edFilter').blur();
     const byButton = await logLinesOf(() => clickAndWait(page, page.locator('#btnFilter')));
     assert.ok(byEnter.includes('btnFilterClick'), byEnter.join('\n'));
     assert.deepEqual(byEnter, byButton);
