@@ -58,8 +58,13 @@ void printFigure(const std::string& name, std::vector<double> times, std::size_t
     std::sort(times.begin(), times.end());
     double median = times[times.size() / 2];
     double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    std::printf("{\"figure\":\"%s\",\"rows\":%zu,\"median_ms\":%.3f,\"p99_ms\":%.3f}\n",
-                name.c_str(), rows, median, p99);
+    // The mean is what a busy server's searches a second follow.
+    double mean = 0;
+    for (double time : times) mean += time / static_cast<double>(times.size());
+    std::printf(
+        "{\"figure\":\"%s\",\"rows\":%zu,\"median_ms\":%.3f,\"mean_ms\":%.3f,"
+        "\"p99_ms\":%.3f}\n",
+        name.c_str(), rows, median, mean, p99);
 }
 
 // Different terms of 1 to 3 words from titles picked at random (the

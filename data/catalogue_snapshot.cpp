@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::size_t kCachedLists = 64;
 constexpr std::size_t kCachedMatches = 8;
+// How far ahead a walk over scattered rows fetches what it reads next.
+constexpr std::size_t kFetchAhead = 16;
 
 // A base row's place as a key that compares with an overlay title's: after
 // every overlay title of its slot.
@@ -518,8 +520,11 @@ std::vector<std::int32_t> CatalogueSnapshot::orderedBase(std::vector<std::int32_
         });
     } else {
         std::vector<std::uint64_t> places((n + 63) / 64);
-        for (std::int32_t row : rows) {
-            auto place = static_cast<std::size_t>(position[static_cast<std::size_t>(row)]);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            // The rows lie scattered: their places are fetched ahead.
+            if (i + kFetchAhead < rows.size())
+                __builtin_prefetch(&position[static_cast<std::size_t>(rows[i + kFetchAhead])]);
+            auto place = static_cast<std::size_t>(position[static_cast<std::size_t>(rows[i])]);
             places[place / 64] |= std::uint64_t{1} << (place % 64);
         }
         rows.clear();
@@ -557,7 +562,12 @@ std::vector<std::int32_t> CatalogueSnapshot::ordered(std::vector<std::int32_t> r
         rows = std::move(all);
     }
     if (descending) std::reverse(rows.begin(), rows.end());
-    for (std::int32_t& row : rows) row = idOf(row);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i + kFetchAhead < rows.size() &&
+            static_cast<std::size_t>(rows[i + kFetchAhead]) < baseSize())
+            __builtin_prefetch(&base_->ids()[static_cast<std::size_t>(rows[i + kFetchAhead])]);
+        rows[i] = idOf(rows[i]);
+    }
     return rows;
 }
 

@@ -175,24 +175,43 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     std::string_view longest;
     for (std::string_view run : runs)
         if (run.size() > longest.size()) longest = run;
-    // Beyond about one title in eight, the lists of a large catalogue cost
-    // more to walk than one pass over all titles (a search for the whole
-    // run at a time); on a small one both are quick. Where the longest
+    // Beyond about one title in four, checking the candidates one by one
+    // costs more than one pass over all titles (a search for the whole run
+    // at a time); on a small catalogue both are quick. Where the longest
     // literal run is shorter than three bytes, that pass would check
     // nearly every title against the pattern: the lists cost less then.
     std::size_t mostCandidates = longest.size() < 3
                                      ? std::numeric_limits<std::size_t>::max()
-                                     : std::max<std::size_t>(arrays_.ids.size() / 8, 4096);
+                                     : std::max<std::size_t>(arrays_.ids.size() / 4, 4096);
+    if (plain && infix.size() == 3 && hasPostings()) {
+        // The rows that hold these three bytes are the answer itself.
+        auto [first, last] = titleTrigrams_.rowsHolding(infix);
+        return std::vector<std::int32_t>(first, last);
+    }
     std::vector<std::uint64_t> sure;  // rows that surely match
     std::optional<std::vector<std::int32_t>> candidates;
     if (hasPostings())
         candidates = titleTrigrams_.candidates(pattern.pieces(), mostCandidates,
                                                pattern.isInfix() ? &sure : nullptr);
     if (candidates) {
-        // A NULL title holds no trigram, so none is a candidate.
-        for (std::int32_t row : *candidates) {
-            auto r = static_cast<std::size_t>(row);
-            if ((!sure.empty() && (sure[r / 64] >> (r % 64) & 1)) || check(r)) rows.push_back(row);
+        // A NULL title holds no trigram, so none is a candidate. The
+        // candidates lie scattered over the titles: each title is fetched
+        // ahead of its check, and its start further ahead, so that the
+        // checks do not wait for memory one after the other.
+        const std::vector<std::int32_t>& rowsToCheck = *candidates;
+        constexpr std::size_t kTitleAhead = 8;
+        constexpr std::size_t kStartAhead = 16;
+        for (std::size_t i = 0; i < rowsToCheck.size(); ++i) {
+            if (i + kStartAhead < rowsToCheck.size())
+                __builtin_prefetch(
+                    &arrays_.titleStart[static_cast<std::size_t>(rowsToCheck[i + kStartAhead])]);
+            if (i + kTitleAhead < rowsToCheck.size())
+                __builtin_prefetch(
+                    arrays_.titles.data() +
+                    arrays_.titleStart[static_cast<std::size_t>(rowsToCheck[i + kTitleAhead])]);
+            auto r = static_cast<std::size_t>(rowsToCheck[i]);
+            if ((!sure.empty() && (sure[r / 64] >> (r % 64) & 1)) || check(r))
+                rows.push_back(rowsToCheck[i]);
         }
         return rows;
     }

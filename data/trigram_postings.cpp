@@ -24,6 +24,25 @@ void keysOf(std::string_view text, std::vector<std::uint32_t>& keys) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+// Whether a list is worth walking for the candidates: it drops at least
+// half of a sample of them. The runs of one word mostly come together
+// (each title with "GESCHICHTE" holds "ESC" and "SCH" too), so after the
+// rarest run of a word its others rarely drop a candidate, and walking
+// them costs more than checking the few they would drop.
+bool narrows(const std::vector<std::int32_t>& candidates,
+             std::pair<const std::int32_t*, const std::int32_t*> list) {
+    constexpr std::size_t kSample = 32;
+    if (candidates.size() <= 2 * kSample) return true;
+    std::size_t held = 0;
+    const std::int32_t* from = list.first;
+    for (std::size_t i = 0; i < kSample && from != list.second; ++i) {
+        std::int32_t row = candidates[i * candidates.size() / kSample];
+        from = std::lower_bound(from, list.second, row);
+        held += from != list.second && *from == row;
+    }
+    return held * 2 <= kSample;
+}
+
 }  // namespace
 
 TrigramPostings::TrigramPostings(std::size_t rows,
@@ -177,7 +196,8 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
     for (std::size_t i = 1; i < found.size() && candidates.size() > 16; ++i) {
         const Window& other = found[i];
         if (other.lists.size() == 1) {
-            keepRowsIn(candidates, other.lists.front().first, other.lists.front().second);
+            const List& list = other.lists.front();
+            if (narrows(candidates, list)) keepRowsIn(candidates, list.first, list.second);
             continue;
         }
         if (other.total > 4 * candidates.size() + rowCount_ / 16) continue;
