@@ -191,8 +191,9 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     std::vector<std::uint64_t> sure;  // rows that surely match
     std::optional<std::vector<std::int32_t>> candidates;
     if (hasPostings())
-        candidates = titleTrigrams_.candidates(pattern.pieces(), mostCandidates,
-                                               pattern.isInfix() ? &sure : nullptr);
+        candidates = titleTrigrams_.candidates(
+            pattern.pieces(), mostCandidates, [this](std::size_t row) { return title(row); },
+            pattern.isInfix() ? &sure : nullptr);
     if (candidates) {
         // A NULL title holds no trigram, so none is a candidate. The
         // candidates lie scattered over the titles: each title is fetched

@@ -24,25 +24,6 @@ void keysOf(std::string_view text, std::vector<std::uint32_t>& keys) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-// Whether a list is worth walking for the candidates: it drops at least
-// half of a sample of them. The runs of one word mostly come together
-// (each title with "GESCHICHTE" holds "ESC" and "SCH" too), so after the
-// rarest run of a word its others rarely drop a candidate, and walking
-// them costs more than checking the few they would drop.
-bool narrows(const std::vector<std::int32_t>& candidates,
-             std::pair<const std::int32_t*, const std::int32_t*> list) {
-    constexpr std::size_t kSample = 32;
-    if (candidates.size() <= 2 * kSample) return true;
-    std::size_t held = 0;
-    const std::int32_t* from = list.first;
-    for (std::size_t i = 0; i < kSample && from != list.second; ++i) {
-        std::int32_t row = candidates[i * candidates.size() / kSample];
-        from = std::lower_bound(from, list.second, row);
-        held += from != list.second && *from == row;
-    }
-    return held * 2 <= kSample;
-}
-
 }  // namespace
 
 TrigramPostings::TrigramPostings(std::size_t rows,
@@ -109,6 +90,7 @@ std::pair<const std::int32_t*, const std::int32_t*> TrigramPostings::postings(
 
 TrigramPostings::Window TrigramPostings::window(std::string_view bytes) const {
     Window window;
+    window.bytes = bytes;
     auto add = [&window](List list) {
         window.lists.push_back(list);
         window.total += static_cast<std::size_t>(list.second - list.first);
@@ -154,7 +136,9 @@ void TrigramPostings::mark(const List& list, std::vector<std::uint64_t>& bits) c
 
 std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
     const std::vector<std::string_view>& pieces, std::size_t mostRows,
+    const std::function<std::string_view(std::size_t)>& textOf,
     std::vector<std::uint64_t>* sure) const {
+    constexpr std::size_t kSample = 32;
     // Every window of three bytes of every piece, with at most one "_".
     std::vector<std::string_view> windows;
     for (std::string_view piece : pieces)
@@ -193,11 +177,29 @@ std::optional<std::vector<std::int32_t>> TrigramPostings::candidates(
                 candidates.push_back(static_cast<std::int32_t>(
                     word * 64 + static_cast<std::size_t>(__builtin_ctzll(set))));
     }
+    // A list is walked only where it drops at least half of a sample of
+    // the candidates, as their texts show. The runs of one word mostly come
+    // together (each title with "GESCHICHTE" holds "ESC" and "SCH" too), so
+    // after the rarest run of a word its others rarely drop a candidate,
+    // and walking them costs more than checking the few they would drop.
+    std::vector<std::string_view> sample;
     for (std::size_t i = 1; i < found.size() && candidates.size() > 16; ++i) {
         const Window& other = found[i];
         if (other.lists.size() == 1) {
+            if (candidates.size() > 2 * kSample) {
+                if (sample.empty())
+                    for (std::size_t s = 0; s < kSample; ++s)
+                        sample.push_back(textOf(
+                            static_cast<std::size_t>(candidates[s * candidates.size() / kSample])));
+                std::size_t held =
+                    std::count_if(sample.begin(), sample.end(), [&other](std::string_view text) {
+                        return text.find(other.bytes) != std::string_view::npos;
+                    });
+                if (held * 2 > sample.size()) continue;
+            }
             const List& list = other.lists.front();
-            if (narrows(candidates, list)) keepRowsIn(candidates, list.first, list.second);
+            keepRowsIn(candidates, list.first, list.second);
+            sample.clear();
             continue;
         }
         if (other.total > 4 * candidates.size() + rowCount_ / 16) continue;

@@ -31,11 +31,14 @@ class TrigramPostings {
     // several bytes) and anything after. All rows that can match, and some
     // more. None when no such run can be formed, or when even the rarest is
     // held by more than mostRows rows: then a pass over all rows costs less.
+    // textOf gives a row's text, as the constructor was given it: a few
+    // candidates' texts tell which runs are worth narrowing them by.
     // Where sure is given and the only piece is "x_y" (x and y of one byte),
     // it gets a bitmap of the rows that hold x, a character of one byte and
     // y: those hold the piece.
     std::optional<std::vector<std::int32_t>> candidates(
         const std::vector<std::string_view>& pieces, std::size_t mostRows,
+        const std::function<std::string_view(std::size_t)>& textOf,
         std::vector<std::uint64_t>* sure = nullptr) const;
 
     // The rows (ascending) that hold the first three bytes of run; none
@@ -49,6 +52,7 @@ class TrigramPostings {
     // The postings of one window of three bytes of a piece, "_" included
     // (see candidates()); with the number of rows they hold together.
     struct Window {
+        std::string_view bytes;
         std::vector<List> lists;
         std::size_t total = 0;
     };

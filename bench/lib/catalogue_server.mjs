@@ -68,20 +68,37 @@ export async function prepareCatalogueCopy({ catalogue, engine, logo }) {
 // built that it has also built its trigram postings and word index (until
 // then a title search passes over every title).
 async function indexLoads(program, built = false) {
-  const log = path.join(path.dirname(program), `${path.basename(program)}.log`);
-  const text = (await readFile(log).catch(() => Buffer.alloc(0))).toString('utf16le');
   const line = built ? /Katalogindex: Trigramme und Wörter gebildet/g : /Katalogindex geladen/g;
-  return (text.match(line) ?? []).length;
+  return ((await frameworkLog(program)).match(line) ?? []).length;
+}
+
+async function frameworkLog(program) {
+  const log = path.join(path.dirname(program), `${path.basename(program)}.log`);
+  return (await readFile(log).catch(() => Buffer.alloc(0))).toString('utf16le');
+}
+
+// How often the log says the index saved its picture (or failed to), and
+// whether the last load read every title from the database: then a save
+// follows at once, seconds of a core that would count against the clicks.
+async function pictureSaves(program) {
+  const text = await frameworkLog(program);
+  const loads = text.match(/Katalogindex geladen: .*/g) ?? [];
+  return {
+    saves: (text.match(/Katalogindex: Bild (nicht )?gespeichert/g) ?? []).length,
+    saveDue: /\(gelesen in/.test(loads.at(-1) ?? ''),
+  };
 }
 
 // Starts the program on the copy and waits until it serves the catalogue
 // page, then (unless waitForIndex is false) until its catalogue index has
-// loaded and built its postings and word index (so that searches are
-// measured as they run once the program has settled); firstPageMs is the time from starting it to the first page,
+// loaded and built its postings and word index, and saved the picture a
+// load from the database is followed by (so that searches are measured as
+// they run once the program has settled); firstPageMs is the time from starting it to the first page,
 // indexReadyMs() waits for the index and gives the time from the start.
 export async function startCatalogueServer({ program, copy, hostName = '', timeoutMs = 60000, waitForIndex = true }) {
   const loadsBefore = await indexLoads(program);
   const builtBefore = await indexLoads(program, true);
+  const savesBefore = (await pictureSaves(program)).saves;
   // Port 0: the program listens on ports the system chooses and names
   // them in its line "HTTP port N, HTTPS port M".
   await writeFile(path.join(copy.dataDir, 'Tamrix_WEB_settings.ini'), settingsText({
@@ -122,6 +139,12 @@ export async function startCatalogueServer({ program, copy, hostName = '', timeo
     // Measured once the index is whole: its postings and word index built.
     const deadline = performance.now() + 180000;
     while (await indexLoads(program, true) === builtBefore && performance.now() < deadline) {
+      if (child.exitCode !== null) throw new Error(`the program ended:\n${child.output()}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    for (;;) {
+      const { saves, saveDue } = await pictureSaves(program);
+      if (!saveDue || saves > savesBefore || performance.now() > deadline) break;
       if (child.exitCode !== null) throw new Error(`the program ended:\n${child.output()}`);
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
