@@ -194,7 +194,8 @@ class Query {
     RowStore::Cell cellAt(int n, int column);
     void readKeyedBlock(int n);
     void ensureKeyedBlock(int n);
-    Prepared& keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots);
+    // The statement that reads the rows of this many keys.
+    std::string keyedText(const Keyed& keyed, size_t slots) const;
     void checkResultColumns(const Statement& statement) const;
     void setCurrent(int n);
     void dataChanged();
@@ -219,7 +220,6 @@ class Query {
     std::function<void()> onDataChange_;
 
     std::unique_ptr<Prepared> prepared_;
-    std::vector<std::unique_ptr<Prepared>> keyedPrepared_;  // by number of keys
     int blockSize_ = 20;
     std::unique_ptr<Result> result_;
     std::vector<ColumnInfo> columns_;

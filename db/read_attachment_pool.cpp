@@ -1,0 +1,126 @@
+#include "db/read_attachment_pool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "db/statement_watchdog.h"
+
+namespace db {
+
+namespace {
+
+// Statements kept on one attachment: the few texts a keyed result uses
+// (16, 32, ... keys) for the lists the pages show.
+constexpr size_t kKeptStatements = 8;
+
+bool sameParams(const AttachParams& a, const AttachParams& b) {
+    return a.database == b.database && a.hostName == b.hostName && a.port == b.port &&
+           a.user == b.user && a.password == b.password;
+}
+
+}  // namespace
+
+void ReadAttachmentPool::Pooled::detach(std::chrono::seconds limit) noexcept {
+    statements.clear();
+    try {
+        StatementWatch watch(attachment.handle(), limit);
+        attachment.detach();
+    } catch (...) {
+        attachment.abandon();
+    }
+}
+
+std::shared_ptr<ReadAttachmentPool> ReadAttachmentPool::of(const AttachParams& params) {
+    static std::mutex mutex;
+    static std::vector<std::weak_ptr<ReadAttachmentPool>> pools;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(pools, [](const auto& pool) { return pool.expired(); });
+    for (const auto& weak : pools) {
+        auto pool = weak.lock();
+        if (pool && sameParams(pool->params(), params)) return pool;
+    }
+    auto pool = std::make_shared<ReadAttachmentPool>(params);
+    pools.push_back(pool);
+    return pool;
+}
+
+ReadAttachmentPool::~ReadAttachmentPool() {
+    for (auto& pooled : idle_) pooled->detach(std::chrono::seconds(params_.connectTimeout));
+}
+
+ReadAttachmentPool::Lease ReadAttachmentPool::borrow(
+    const std::shared_ptr<ReadAttachmentPool>& pool) {
+    {
+        std::lock_guard<std::mutex> lock(pool->mutex_);
+        if (!pool->idle_.empty()) {
+            std::unique_ptr<Pooled> pooled = std::move(pool->idle_.back());
+            pool->idle_.pop_back();
+            return Lease(pool, std::move(pooled));
+        }
+    }
+    auto pooled = std::make_unique<Pooled>();
+    pooled->attachment = Attachment::attach(pool->params_);
+    return Lease(pool, std::move(pooled));
+}
+
+size_t ReadAttachmentPool::idleCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return idle_.size();
+}
+
+void ReadAttachmentPool::giveBack(std::unique_ptr<Pooled> pooled) noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+        idle_.push_back(std::move(pooled));
+    } catch (...) {
+        // Out of memory: the attachment goes instead (detached below).
+    }
+}
+
+void ReadAttachmentPool::dropIdle() noexcept {
+    std::vector<std::unique_ptr<Pooled>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(idle_);
+    }
+    for (auto& pooled : dropped) pooled->detach(std::chrono::seconds(params_.connectTimeout));
+}
+
+ReadAttachmentPool::Lease::Lease(std::shared_ptr<ReadAttachmentPool> pool,
+                                 std::unique_ptr<Pooled> pooled)
+    : pool_(std::move(pool)), pooled_(std::move(pooled)) {}
+
+ReadAttachmentPool::Lease::~Lease() {
+    if (!pooled_) return;
+    if (pooled_->attachment.isAttached()) {
+        pool_->giveBack(std::move(pooled_));
+        if (!pooled_) return;
+    }
+    pooled_->detach(std::chrono::seconds(pool_->params_.connectTimeout));
+}
+
+Attachment& ReadAttachmentPool::Lease::attachment() {
+    return pooled_->attachment;
+}
+
+Statement& ReadAttachmentPool::Lease::statement(Transaction& transaction,
+                                                const std::string& text) {
+    auto& statements = pooled_->statements;
+    for (auto& [kept, statement] : statements)
+        if (kept == text) return statement;
+    Statement statement = Statement::prepare(pooled_->attachment, transaction, text);
+    if (statements.size() >= kKeptStatements) statements.erase(statements.begin());
+    statements.emplace_back(text, std::move(statement));
+    return statements.back().second;
+}
+
+void ReadAttachmentPool::Lease::discard() noexcept {
+    if (!pooled_) return;
+    pooled_->statements.clear();
+    pooled_->attachment.abandon();
+    pooled_.reset();
+    pool_->dropIdle();
+}
+
+}  // namespace db

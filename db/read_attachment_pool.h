@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/attachment.h"
+#include "db/statement.h"
+
+namespace db {
+
+// Attachments that the connections to one database as one account share
+// for short reads of their own (the rows of a keyed result, a block at a
+// time, each read in a read-only transaction that ends with it). Each
+// attachment keeps the statements prepared on it, so that a statement is
+// prepared once for all connections instead of once in each: a session's
+// own attachment then never loads the tables those reads touch.
+//
+// A read borrows one attachment for its duration; the pool grows to the
+// number of reads under way at once (at most one per worker thread) and
+// detaches them all when the last connection lets the pool go.
+class ReadAttachmentPool {
+  public:
+    // The pool of the connections with these parameters, made when none
+    // holds one.
+    static std::shared_ptr<ReadAttachmentPool> of(const AttachParams& params);
+
+    explicit ReadAttachmentPool(AttachParams params) : params_(std::move(params)) {}
+    ~ReadAttachmentPool();
+    ReadAttachmentPool(const ReadAttachmentPool&) = delete;
+    ReadAttachmentPool& operator=(const ReadAttachmentPool&) = delete;
+
+    const AttachParams& params() const { return params_; }
+
+    // An attachment and the statements prepared on it, oldest first.
+    struct Pooled {
+        Attachment attachment;
+        std::vector<std::pair<std::string, Statement>> statements;
+        // Drops the statements, then detaches (a server that stopped
+        // answering holds the caller no longer than the limit).
+        void detach(std::chrono::seconds limit) noexcept;
+    };
+    // One attachment, used by one read at a time; returned to the pool
+    // when the lease ends, unless it was discarded.
+    class Lease {
+      public:
+        Lease(std::shared_ptr<ReadAttachmentPool> pool, std::unique_ptr<Pooled> pooled);
+        ~Lease();
+        Lease(Lease&&) noexcept = default;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        Attachment& attachment();
+        // The statement for this text, prepared on this attachment once.
+        Statement& statement(Transaction& transaction, const std::string& text);
+        // The attachment was lost or cut off: it is dropped, not returned,
+        // and so are the idle ones, which the same fault most likely hit.
+        void discard() noexcept;
+
+      private:
+        std::shared_ptr<ReadAttachmentPool> pool_;
+        std::unique_ptr<Pooled> pooled_;
+    };
+
+    // An idle attachment, or a new one (which may throw the attach error).
+    static Lease borrow(const std::shared_ptr<ReadAttachmentPool>& pool);
+
+    // Attachments kept for later reads (for tests and checks).
+    size_t idleCount() const;
+
+  private:
+    void giveBack(std::unique_ptr<Pooled> pooled) noexcept;
+    void dropIdle() noexcept;
+
+    const AttachParams params_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Pooled>> idle_;
+};
+
+}  // namespace db
