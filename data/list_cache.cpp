@@ -6,6 +6,10 @@ namespace data {
 
 ListCache::List ListCache::find(const std::string& key) const {
     std::lock_guard guard(mutex_);
+    return findLocked(key);
+}
+
+ListCache::List ListCache::findLocked(const std::string& key) const {
     auto it = entries_.find(key);
     if (it == entries_.end()) return nullptr;
     it->second.lastUse = ++uses_;
@@ -14,6 +18,40 @@ ListCache::List ListCache::find(const std::string& key) const {
 
 void ListCache::keep(std::string key, List list) const {
     std::lock_guard guard(mutex_);
+    keepLocked(std::move(key), std::move(list));
+}
+
+ListCache::List ListCache::findOrMake(const std::string& key,
+                                      const std::function<List()>& make) const {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (List list = findLocked(key)) return list;
+        if (!making_.contains(key)) break;
+        made_.wait(lock);
+    }
+    making_.insert(key);
+    lock.unlock();
+    // A list that make fails to give (or one that leaves again before a
+    // waiting caller sees it) is made by the next caller.
+    auto done = [&] {
+        making_.erase(key);
+        made_.notify_all();
+    };
+    List list;
+    try {
+        list = make();
+    } catch (...) {
+        lock.lock();
+        done();
+        throw;
+    }
+    lock.lock();
+    keepLocked(key, list);
+    done();
+    return list;
+}
+
+void ListCache::keepLocked(std::string key, List list) const {
     if (entries_.size() >= capacity_ && !entries_.contains(key)) {
         // A scan of at most a few dozen entries: cheaper than the search
         // whose list comes in.

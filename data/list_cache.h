@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,9 +25,17 @@ class ListCache {
     // there is none.
     List find(const std::string& key) const;
     void keep(std::string key, List list) const;
+    // The list kept under the key, or else the one make returns, then kept.
+    // While one caller makes the list of a key, the others that ask for it
+    // wait and get the same: searches of one term at the same time make
+    // one list, not one each (which each session showing it would hold).
+    List findOrMake(const std::string& key, const std::function<List()>& make) const;
     std::size_t size() const;
 
   private:
+    List findLocked(const std::string& key) const;
+    void keepLocked(std::string key, List list) const;
+
     struct Entry {
         List list;
         std::uint64_t lastUse = 0;
@@ -33,6 +44,8 @@ class ListCache {
     mutable std::mutex mutex_;
     mutable std::map<std::string, Entry> entries_;
     mutable std::uint64_t uses_ = 0;
+    mutable std::set<std::string> making_;
+    mutable std::condition_variable made_;
 };
 
 }  // namespace data

@@ -1,6 +1,12 @@
 // The list cache keeps the 64 lists used last: a 65th sends away only the
-// one used longest ago.
+// one used longest ago. Callers that ask for one key at the same time get
+// one list, made once; a make that fails leaves the next caller to make it.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "data/list_cache.h"
 
@@ -21,6 +27,31 @@ TEST(ListCache, TheLeastRecentlyUsedListLeavesFirst) {
         ASSERT_TRUE(cache.find("term " + std::to_string(i))) << i;
         EXPECT_EQ(cache.find("term " + std::to_string(i))->front(), i);
     }
+}
+
+TEST(ListCache, CallersAskingForOneKeyAtOnceShareOneListMadeOnce) {
+    data::ListCache cache(64);
+    std::atomic<int> makes{0};
+    auto make = [&] {
+        ++makes;
+        // Long enough for every caller to ask while it is being made.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return std::make_shared<const std::vector<std::int32_t>>(1000, 7);
+    };
+    std::vector<data::ListCache::List> lists(8);
+    std::vector<std::thread> callers;
+    for (auto& list : lists)
+        callers.emplace_back([&] { list = cache.findOrMake("e", make); });
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(makes.load(), 1);
+    for (const auto& list : lists) EXPECT_EQ(list, lists.front());
+
+    EXPECT_THROW(cache.findOrMake("x", []() -> data::ListCache::List {
+        throw std::runtime_error("no list");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(cache.findOrMake("x", make)->size(), 1000u);
+    EXPECT_EQ(makes.load(), 2);
 }
 
 }  // namespace
