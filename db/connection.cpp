@@ -75,8 +75,7 @@ void Connection::watchedRead(ReadAttachmentPool::Lease& lease, std::string_view 
 }
 
 void Connection::watchOn(Firebird::IAttachment* watchedAttachment, std::string_view statement,
-                         const std::function<void()>& call,
-                         const std::function<void()>& cutOff) {
+                         const std::function<void()>& call, const std::function<void()>& cutOff) {
     if (statementTimeout_ <= std::chrono::seconds::zero()) return call();
     StatementWatch watch(watchedAttachment, statementTimeout_);
     auto noteSilence = [&] {

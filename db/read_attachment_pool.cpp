@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <utility>
 
 #include "db/statement_watchdog.h"
@@ -49,19 +50,27 @@ ReadAttachmentPool::~ReadAttachmentPool() {
     for (auto& pooled : idle_) pooled->detach(std::chrono::seconds(params_.connectTimeout));
 }
 
+size_t ReadAttachmentPool::defaultMost() {
+    return std::max<size_t>(2, std::thread::hardware_concurrency());
+}
+
 ReadAttachmentPool::Lease ReadAttachmentPool::borrow(
     const std::shared_ptr<ReadAttachmentPool>& pool) {
-    {
-        std::lock_guard<std::mutex> lock(pool->mutex_);
-        if (!pool->idle_.empty()) {
-            std::unique_ptr<Pooled> pooled = std::move(pool->idle_.back());
-            pool->idle_.pop_back();
-            return Lease(pool, std::move(pooled));
-        }
+    std::unique_lock<std::mutex> lock(pool->mutex_);
+    pool->returned_.wait(lock, [&] {
+        return !pool->idle_.empty() || pool->lent_ + pool->idle_.size() < pool->most_;
+    });
+    ++pool->lent_;
+    if (!pool->idle_.empty()) {
+        std::unique_ptr<Pooled> pooled = std::move(pool->idle_.back());
+        pool->idle_.pop_back();
+        return Lease(pool, std::move(pooled));
     }
-    auto pooled = std::make_unique<Pooled>();
-    pooled->attachment = Attachment::attach(pool->params_);
-    return Lease(pool, std::move(pooled));
+    lock.unlock();
+    // The lease ends (and gives its place back) even when attaching fails.
+    Lease lease(pool, std::make_unique<Pooled>());
+    lease.attachment() = Attachment::attach(pool->params_);
+    return lease;
 }
 
 size_t ReadAttachmentPool::idleCount() const {
@@ -69,13 +78,25 @@ size_t ReadAttachmentPool::idleCount() const {
     return idle_.size();
 }
 
-void ReadAttachmentPool::giveBack(std::unique_ptr<Pooled> pooled) noexcept {
+size_t ReadAttachmentPool::lentCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    try {
-        idle_.push_back(std::move(pooled));
-    } catch (...) {
-        // Out of memory: the attachment goes instead (detached below).
+    return lent_;
+}
+
+void ReadAttachmentPool::giveBack(std::unique_ptr<Pooled> pooled) noexcept {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --lent_;
+        if (pooled && pooled->attachment.isAttached()) {
+            try {
+                idle_.push_back(std::move(pooled));
+            } catch (...) {
+                // Out of memory: the attachment goes instead (below).
+            }
+        }
     }
+    returned_.notify_one();
+    if (pooled) pooled->detach(std::chrono::seconds(params_.connectTimeout));
 }
 
 void ReadAttachmentPool::dropIdle() noexcept {
@@ -92,20 +113,14 @@ ReadAttachmentPool::Lease::Lease(std::shared_ptr<ReadAttachmentPool> pool,
     : pool_(std::move(pool)), pooled_(std::move(pooled)) {}
 
 ReadAttachmentPool::Lease::~Lease() {
-    if (!pooled_) return;
-    if (pooled_->attachment.isAttached()) {
-        pool_->giveBack(std::move(pooled_));
-        if (!pooled_) return;
-    }
-    pooled_->detach(std::chrono::seconds(pool_->params_.connectTimeout));
+    if (pool_) pool_->giveBack(std::move(pooled_));
 }
 
 Attachment& ReadAttachmentPool::Lease::attachment() {
     return pooled_->attachment;
 }
 
-Statement& ReadAttachmentPool::Lease::statement(Transaction& transaction,
-                                                const std::string& text) {
+Statement& ReadAttachmentPool::Lease::statement(Transaction& transaction, const std::string& text) {
     auto& statements = pooled_->statements;
     for (auto& [kept, statement] : statements)
         if (kept == text) return statement;

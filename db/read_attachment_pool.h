@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,16 +20,22 @@ namespace db {
 // prepared once for all connections instead of once in each: a session's
 // own attachment then never loads the tables those reads touch.
 //
-// A read borrows one attachment for its duration; the pool grows to the
-// number of reads under way at once (at most one per worker thread) and
-// detaches them all when the last connection lets the pool go.
+// A read borrows one attachment for its duration. The pool holds at most a
+// few (as many as the machine has cores, at least two): a read that finds
+// all of them lent waits for one, as it would wait for a core, instead of
+// making another, whose copy of the tables' descriptions would cost about
+// as much as the memory of a thousand sessions' rows. They are all
+// detached when the last connection lets the pool go.
 class ReadAttachmentPool {
   public:
     // The pool of the connections with these parameters, made when none
     // holds one.
     static std::shared_ptr<ReadAttachmentPool> of(const AttachParams& params);
 
-    explicit ReadAttachmentPool(AttachParams params) : params_(std::move(params)) {}
+    explicit ReadAttachmentPool(AttachParams params, size_t most = defaultMost())
+        : params_(std::move(params)), most_(most) {}
+    // Attachments a pool holds at most unless told otherwise.
+    static size_t defaultMost();
     ~ReadAttachmentPool();
     ReadAttachmentPool(const ReadAttachmentPool&) = delete;
     ReadAttachmentPool& operator=(const ReadAttachmentPool&) = delete;
@@ -65,19 +72,25 @@ class ReadAttachmentPool {
         std::unique_ptr<Pooled> pooled_;
     };
 
-    // An idle attachment, or a new one (which may throw the attach error).
+    // An idle attachment, or a new one (which may throw the attach error),
+    // or, when all are lent, the first one returned.
     static Lease borrow(const std::shared_ptr<ReadAttachmentPool>& pool);
 
-    // Attachments kept for later reads (for tests and checks).
+    // Attachments kept for later reads, and lent now.
     size_t idleCount() const;
+    size_t lentCount() const;
 
   private:
+    // Ends a lease: an attachment still attached goes back to the idle ones.
     void giveBack(std::unique_ptr<Pooled> pooled) noexcept;
     void dropIdle() noexcept;
 
     const AttachParams params_;
+    const size_t most_;
     mutable std::mutex mutex_;
+    std::condition_variable returned_;
     std::vector<std::unique_ptr<Pooled>> idle_;
+    size_t lent_ = 0;
 };
 
 }  // namespace db

@@ -40,15 +40,13 @@ TEST(ListCache, CallersAskingForOneKeyAtOnceShareOneListMadeOnce) {
     };
     std::vector<data::ListCache::List> lists(8);
     std::vector<std::thread> callers;
-    for (auto& list : lists)
-        callers.emplace_back([&] { list = cache.findOrMake("e", make); });
+    for (auto& list : lists) callers.emplace_back([&] { list = cache.findOrMake("e", make); });
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(makes.load(), 1);
     for (const auto& list : lists) EXPECT_EQ(list, lists.front());
 
-    EXPECT_THROW(cache.findOrMake("x", []() -> data::ListCache::List {
-        throw std::runtime_error("no list");
-    }),
+    EXPECT_THROW(cache.findOrMake(
+                     "x", []() -> data::ListCache::List { throw std::runtime_error("no list"); }),
                  std::runtime_error);
     EXPECT_EQ(cache.findOrMake("x", make)->size(), 1000u);
     EXPECT_EQ(makes.load(), 2);

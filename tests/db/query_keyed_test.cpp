@@ -120,12 +120,13 @@ int count(db::Connection& connection, const std::string& statement) {
 TEST_F(QueryKeyedTest, RowsAreReadOnAttachmentsTheConnectionsShare) {
     // The row statement's text, found without the counting statement
     // finding itself.
-    const std::string keyed = "FROM MON$STATEMENTS s JOIN MON$ATTACHMENTS a "
-                              "ON a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID "
-                              "WHERE s.MON$SQL_TEXT CONTAINING ('b.ID IN' || ' (?') "
-                              "AND a.MON$USER = CURRENT_USER";
-    const std::string own = "SELECT count(*) " + keyed +
-                            " AND s.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
+    const std::string keyed =
+        "FROM MON$STATEMENTS s JOIN MON$ATTACHMENTS a "
+        "ON a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID "
+        "WHERE s.MON$SQL_TEXT CONTAINING ('b.ID IN' || ' (?') "
+        "AND a.MON$USER = CURRENT_USER";
+    const std::string own =
+        "SELECT count(*) " + keyed + " AND s.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
     const std::string all = "SELECT count(*) " + keyed;
     const std::string others =
         "SELECT count(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "

@@ -152,8 +152,8 @@ struct Server::Impl {
         auto nextSweep = Clock::now() + interval;
         std::unique_lock lock(sweeperMutex);
         while (!stopping) {
-            auto trimDue = Clock::time_point(Clock::duration(lastTrim.load())) +
-                           std::chrono::seconds(1);
+            auto trimDue =
+                Clock::time_point(Clock::duration(lastTrim.load())) + std::chrono::seconds(1);
             sweeperWake.wait_until(lock, trimOwed ? std::min(nextSweep, trimDue) : nextSweep);
             if (stopping) break;
             auto now = Clock::now();
