@@ -290,8 +290,8 @@ void Query::openOnce() {
     const Statement& statement = prepared_->statement;
     checkResultColumns(statement);
     result->cursor = prepared_->statement.open(result->transaction, params_.values());
-    columns_ = statement.columns();
-    result->rows.reset(columns_);
+    columns_ = std::make_shared<const std::vector<ColumnInfo>>(statement.columns());
+    result->rows.reset(*columns_);
     result_ = std::move(result);
     state_ = DataSetState::Browse;
     recNo_ = fetchUpTo(1) ? 1 : 0;
@@ -315,13 +315,13 @@ bool Query::openKeyed(size_t headLines, std::string keyExpression, std::string k
         size_t first = std::min(keyed->size(), static_cast<size_t>(blockSize_));
         std::string text = keyedText(*keyed, keySlots(first));
         readShared(requireConnection(), sql_, [&](auto& lease, Transaction& transaction) {
-            const Statement& statement = lease.statement(transaction, text);
-            checkResultColumns(statement);
-            columns_ = statement.columns();
+            const auto& prepared = lease.statement(transaction, text);
+            checkResultColumns(prepared.statement);
+            columns_ = prepared.columns;
         });
         if (fieldIndex(keyed->field) < 0) throw error("Feld '" + keyed->field + "' nicht gefunden");
         auto result = std::make_unique<Result>();
-        result->rows.reset(columns_);
+        result->rows.reset(*columns_);
         keyed->column = fieldIndex(keyed->field);
         result->keyed = std::move(keyed);
         result_ = std::move(result);
@@ -442,15 +442,16 @@ void Query::readKeyedBlock(int n) {
         std::string text = keyedText(keyed, slots);
         readShared(requireConnection(), sql_, [&](auto& lease, Transaction& transaction) {
             fetched.clear();
-            Statement& statement = lease.statement(transaction, text);
-            if (statement.columns() != columns_)
+            auto& prepared = lease.statement(transaction, text);
+            Statement& statement = prepared.statement;
+            if (prepared.columns != columns_ && *prepared.columns != *columns_)
                 throw error("Die Spalten der Datenmenge haben sich ge\u00e4ndert");
             Cursor cursor = statement.open(transaction, parameters);
             // Decodes each row's key. Rows pile up instead of being cleared
             // one by one: clearing frees the store's first block, and each
             // row then paid for a new one.
             RowStore scratch;
-            scratch.reset(columns_);
+            scratch.reset(*columns_);
             while (cursor.fetch()) {
                 scratch.appendMessage(cursor.row());
                 auto key = static_cast<std::int32_t>(
@@ -474,8 +475,10 @@ void Query::readKeyedBlock(int n) {
             continue;
         }
         size_t offset = result.rows.size();
+        std::vector<const unsigned char*> messages;
         for (size_t i = 0; i < static_cast<size_t>(count); ++i)
-            result.rows.appendMessage(fetched[blockKey(i)].data());
+            messages.push_back(fetched[blockKey(i)].data());
+        result.rows.appendMessages(messages);
         keyed.blocks.push_back({first, count, offset});
         return;
     }
@@ -684,9 +687,14 @@ bool Query::locate(std::string_view fieldName, std::string_view text) {
     return false;
 }
 
+const std::vector<ColumnInfo>& Query::columns() const {
+    static const std::vector<ColumnInfo> none;
+    return columns_ ? *columns_ : none;
+}
+
 int Query::fieldIndex(std::string_view name) const {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (sameName(columns_[i].name, name)) return static_cast<int>(i);
+    for (size_t i = 0; i < columns().size(); ++i)
+        if (sameName(columns()[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -752,7 +760,7 @@ Value Query::storedValue(int n, int column) {
 
     RowStore::Cell cell = cellAt(n, column);
     if (cell.isNull) return {};
-    const ColumnInfo& info = columns_[static_cast<size_t>(column)];
+    const ColumnInfo& info = columns()[static_cast<size_t>(column)];
     switch (info.type()) {
         case ColumnType::Text:
             return std::string(cell.bytes);
@@ -821,7 +829,7 @@ void Query::edit() {
         insert();
         return;
     }
-    editValues_.assign(columns_.size(), std::nullopt);
+    editValues_.assign(columns().size(), std::nullopt);
     state_ = DataSetState::Edit;
 }
 
@@ -829,7 +837,7 @@ void Query::insert() {
     checkBrowse();
     if (!update_) throw error("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
     fetchUpTo(kAllRows);
-    editValues_.assign(columns_.size(), std::nullopt);
+    editValues_.assign(columns().size(), std::nullopt);
     state_ = DataSetState::Insert;
 }
 
@@ -882,8 +890,8 @@ void Query::post() {
         row = static_cast<int>(result_->rows.size());
     }
     auto& changes = result_->changes[row];
-    changes.resize(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i)
+    changes.resize(columns().size());
+    for (size_t i = 0; i < columns().size(); ++i)
         if (editValues_[i]) changes[i] = std::move(editValues_[i]);
     editValues_.clear();
     state_ = DataSetState::Browse;

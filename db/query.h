@@ -143,8 +143,8 @@ class Query {
     bool locate(std::string_view fieldName, std::string_view text);
 
     // Fields of the current row.
-    int fieldCount() const { return static_cast<int>(columns_.size()); }
-    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    int fieldCount() const { return static_cast<int>(columns().size()); }
+    const std::vector<ColumnInfo>& columns() const;
     Field fieldByName(std::string_view name);
     std::optional<Field> findField(std::string_view name);
     Field field(int index);
@@ -222,7 +222,8 @@ class Query {
     std::unique_ptr<Prepared> prepared_;
     int blockSize_ = 20;
     std::unique_ptr<Result> result_;
-    std::vector<ColumnInfo> columns_;
+    // Shared by the keyed results read with the same statement.
+    std::shared_ptr<const std::vector<ColumnInfo>> columns_;
     DataSetState state_ = DataSetState::Inactive;
     int recNo_ = 0;
     bool eof_ = true;

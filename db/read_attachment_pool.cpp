@@ -120,14 +120,16 @@ Attachment& ReadAttachmentPool::Lease::attachment() {
     return pooled_->attachment;
 }
 
-Statement& ReadAttachmentPool::Lease::statement(Transaction& transaction, const std::string& text) {
+ReadAttachmentPool::Prepared& ReadAttachmentPool::Lease::statement(Transaction& transaction,
+                                                                   const std::string& text) {
     auto& statements = pooled_->statements;
-    for (auto& [kept, statement] : statements)
-        if (kept == text) return statement;
+    for (Prepared& kept : statements)
+        if (kept.text == text) return kept;
     Statement statement = Statement::prepare(pooled_->attachment, transaction, text);
+    auto columns = std::make_shared<const std::vector<ColumnInfo>>(statement.columns());
     if (statements.size() >= kKeptStatements) statements.erase(statements.begin());
-    statements.emplace_back(text, std::move(statement));
-    return statements.back().second;
+    statements.push_back({text, std::move(statement), std::move(columns)});
+    return statements.back();
 }
 
 void ReadAttachmentPool::Lease::discard() noexcept {

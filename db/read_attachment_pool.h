@@ -42,10 +42,17 @@ class ReadAttachmentPool {
 
     const AttachParams& params() const { return params_; }
 
+    // A statement prepared on a pool attachment, and its columns, which the
+    // results read with it share.
+    struct Prepared {
+        std::string text;
+        Statement statement;
+        std::shared_ptr<const std::vector<ColumnInfo>> columns;
+    };
     // An attachment and the statements prepared on it, oldest first.
     struct Pooled {
         Attachment attachment;
-        std::vector<std::pair<std::string, Statement>> statements;
+        std::vector<Prepared> statements;
         // Drops the statements, then detaches (a server that stopped
         // answering holds the caller no longer than the limit).
         void detach(std::chrono::seconds limit) noexcept;
@@ -62,7 +69,7 @@ class ReadAttachmentPool {
 
         Attachment& attachment();
         // The statement for this text, prepared on this attachment once.
-        Statement& statement(Transaction& transaction, const std::string& text);
+        Prepared& statement(Transaction& transaction, const std::string& text);
         // The attachment was lost or cut off: it is dropped, not returned,
         // and so are the idle ones, which the same fault most likely hit.
         void discard() noexcept;

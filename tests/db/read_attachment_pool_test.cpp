@@ -21,7 +21,8 @@ std::int64_t attachmentId(Pool::Lease& lease) {
     db::Transaction transaction =
         lease.attachment().startTransaction(db::TransactionMode::ReadOnly);
     db::Statement& statement =
-        lease.statement(transaction, "SELECT CAST(CURRENT_CONNECTION AS BIGINT) FROM RDB$DATABASE");
+        lease.statement(transaction, "SELECT CAST(CURRENT_CONNECTION AS BIGINT) FROM RDB$DATABASE")
+            .statement;
     db::Cursor cursor = statement.open(transaction);
     EXPECT_TRUE(cursor.fetch());
     std::int64_t id = 0;
