@@ -50,6 +50,8 @@ T load(const unsigned char* place) {
 void RowStore::reset(const std::vector<ColumnInfo>& columns) {
     clear();
     layout_.clear();
+    layout_.shrink_to_fit();
+    layout_.reserve(columns.size());
     for (const ColumnInfo& column : columns) {
         Layout layout{Storage::Fixed, column.offset, column.nullOffset, column.length, false};
         switch (column.sqlType) {
