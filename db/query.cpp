@@ -109,8 +109,9 @@ void watched(Connection& connection, const SqlLines& sql, const std::function<vo
 }
 
 // Runs a read on an attachment of the connection's read pool, in a
-// read-only transaction that ends with it, within the statement time limit. A pool attachment that
-// was lost is dropped and the read, which changes nothing, runs once more on a fresh one.
+// read-only transaction that ends with it, within the statement time limit.
+// A pool attachment that was lost is dropped and the read, which changes
+// nothing, runs once more on a fresh one.
 void readShared(Connection& connection, const SqlLines& sql,
                 const std::function<void(ReadAttachmentPool::Lease&, Transaction&)>& read) {
     std::string_view firstLine = sql.empty() ? std::string_view() : sql.lines().front();
