@@ -71,7 +71,13 @@ void Connection::watched(std::string_view statement, const std::function<void()>
 
 void Connection::watchedRead(ReadAttachmentPool::Lease& lease, std::string_view statement,
                              const std::function<void()>& call) {
-    watchOn(lease.attachment().handle(), statement, call, [&lease] { lease.discard(); });
+    // A server that had to be cut off there answers this connection no
+    // better: it is forgotten as well, and the next use waits out the
+    // connect time-out before it tries again (see connect()).
+    watchOn(lease.attachment().handle(), statement, call, [this, &lease] {
+        lease.discard();
+        dropLostAttachment();
+    });
 }
 
 void Connection::watchOn(Firebird::IAttachment* watchedAttachment, std::string_view statement,

@@ -84,7 +84,8 @@ class Connection {
     // does not answer costs a click one time-out, not one per statement.
     void watched(std::string_view statement, const std::function<void()>& call);
     // The same for a read on an attachment of the read pool: the limit
-    // cancels the read there, and an attachment cut off is discarded.
+    // cancels the read there; an attachment cut off is discarded, and this
+    // connection's own forgotten, as a cut-off of its own would be.
     void watchedRead(ReadAttachmentPool::Lease& lease, std::string_view statement,
                      const std::function<void()>& call);
     // An attachment of the pool that the connections to this database as
