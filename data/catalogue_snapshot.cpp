@@ -572,11 +572,11 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::find(
     return lists_.findOrMake(key, [&] {
         // A sort of the list just shown needs no new search: the matches of
         // the last few patterns are kept, unordered.
-        ListCache::List matches = matches_.findOrMake(titlePattern.text(), [&] {
-            return std::make_shared<const std::vector<std::int32_t>>(titleMatches(titlePattern));
+        RowSetCache::List matches = matches_.findOrMake(titlePattern.text(), [&] {
+            return std::make_shared<const RowSet>(titleMatches(titlePattern));
         });
         std::vector<std::int32_t> rows =
-            code ? united(*matches, codeMatches(*code)) : std::vector<std::int32_t>(*matches);
+            code ? united(matches->rows(), codeMatches(*code)) : matches->rows();
         return std::make_shared<const std::vector<std::int32_t>>(
             ordered(std::move(rows), column, descending));
     });

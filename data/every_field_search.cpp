@@ -76,11 +76,10 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::findEveryFie
     key += static_cast<char>('0' + static_cast<int>(column));
     key += descending ? 'D' : 'A';
     return lists_.findOrMake(key, [&] {
-        ListCache::List matches = matches_.findOrMake(matchKey, [&] {
-            return std::make_shared<const std::vector<std::int32_t>>(everyFieldMatches(term));
-        });
+        RowSetCache::List matches = matches_.findOrMake(
+            matchKey, [&] { return std::make_shared<const RowSet>(everyFieldMatches(term)); });
         return std::make_shared<const std::vector<std::int32_t>>(
-            ordered(std::vector<std::int32_t>(*matches), column, descending));
+            ordered(matches->rows(), column, descending));
     });
 }
 

@@ -11,15 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "data/row_set.h"
+
 namespace data {
 
 // The lists of the last searches, by key: at most capacity of them, the
 // least recently used one leaving first. Safe to use from many threads.
-class ListCache {
+// Kept as given, for id lists (ListCache), or as row sets (RowSetCache).
+template <class Kept>
+class SharedCache {
   public:
-    using List = std::shared_ptr<const std::vector<std::int32_t>>;
+    using List = std::shared_ptr<const Kept>;
 
-    explicit ListCache(std::size_t capacity) : capacity_(capacity) {}
+    explicit SharedCache(std::size_t capacity) : capacity_(capacity) {}
 
     // The list kept under the key (now the most recently used); none when
     // there is none.
@@ -47,5 +51,8 @@ class ListCache {
     mutable std::set<std::string> making_;
     mutable std::condition_variable made_;
 };
+
+using ListCache = SharedCache<std::vector<std::int32_t>>;
+using RowSetCache = SharedCache<RowSet>;
 
 }  // namespace data
