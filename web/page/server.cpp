@@ -53,10 +53,12 @@ struct Server::Impl {
 
     // When the page workers last gave freed memory back (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastTrim{0};
-    // A trim that the once-a-second limit put off: the sweeper does it a
-    // second after the last one, so that the clicks of a burst's end give
-    // their memory back as well.
-    bool trimOwed = false;  // under sweeperMutex
+    // A trim that the once-a-second limit put off: the sweeper does it once
+    // the workers have had nothing to do for a quarter of a second (and a
+    // quarter of a second after the last trim), so that the clicks of a
+    // burst's end give their memory back as well. Under sweeperMutex.
+    bool trimOwed = false;
+    std::chrono::steady_clock::time_point trimOwedAt;
     std::thread sweeper;
     std::mutex sweeperMutex;
     std::condition_variable sweeperWake;
@@ -140,6 +142,7 @@ struct Server::Impl {
         {
             std::lock_guard lock(sweeperMutex);
             trimOwed = true;
+            trimOwedAt = std::chrono::steady_clock::now();
         }
         sweeperWake.notify_one();
     }
@@ -152,8 +155,9 @@ struct Server::Impl {
         auto nextSweep = Clock::now() + interval;
         std::unique_lock lock(sweeperMutex);
         while (!stopping) {
+            constexpr auto kQuiet = std::chrono::milliseconds(250);
             auto trimDue =
-                Clock::time_point(Clock::duration(lastTrim.load())) + std::chrono::seconds(1);
+                std::max(trimOwedAt, Clock::time_point(Clock::duration(lastTrim.load()))) + kQuiet;
             sweeperWake.wait_until(lock, trimOwed ? std::min(nextSweep, trimDue) : nextSweep);
             if (stopping) break;
             auto now = Clock::now();
