@@ -579,20 +579,17 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::find(
     key += static_cast<char>('0' + static_cast<int>(column));
     key += descending ? 'D' : 'A';
     if (code) key += "=" + *code;
-    if (ListCache::List ids = lists_.find(key)) return ids;
-    // A sort of the list just shown needs no new search: the matches of the
-    // last few patterns are kept, unordered.
-    ListCache::List matches = matches_.find(titlePattern.text());
-    if (!matches) {
-        matches = std::make_shared<const std::vector<std::int32_t>>(titleMatches(titlePattern));
-        matches_.keep(titlePattern.text(), matches);
-    }
-    std::vector<std::int32_t> rows =
-        code ? united(*matches, codeMatches(*code)) : std::vector<std::int32_t>(*matches);
-    auto ids = std::make_shared<const std::vector<std::int32_t>>(
-        ordered(std::move(rows), column, descending));
-    lists_.keep(std::move(key), ids);
-    return ids;
+    return lists_.findOrMake(key, [&] {
+        // A sort of the list just shown needs no new search: the matches of
+        // the last few patterns are kept, unordered.
+        RowSetCache::List matches = matches_.findOrMake(titlePattern.text(), [&] {
+            return std::make_shared<const RowSet>(titleMatches(titlePattern));
+        });
+        std::vector<std::int32_t> rows =
+            code ? united(matches->rows(), codeMatches(*code)) : matches->rows();
+        return std::make_shared<const std::vector<std::int32_t>>(
+            ordered(std::move(rows), column, descending));
+    });
 }
 
 }  // namespace data

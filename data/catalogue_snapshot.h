@@ -224,7 +224,7 @@ class CatalogueSnapshot {
     mutable std::vector<std::int32_t> ids_;  // with an overlay: all ids
 
     ListCache lists_;    // ordered ids by pattern, code, column and direction
-    ListCache matches_;  // the rows whose title matches, by pattern
+    RowSetCache matches_;  // the rows whose title matches, by pattern
 };
 
 }  // namespace data

@@ -75,16 +75,12 @@ std::shared_ptr<const std::vector<std::int32_t>> CatalogueSnapshot::findEveryFie
     key += '\0';
     key += static_cast<char>('0' + static_cast<int>(column));
     key += descending ? 'D' : 'A';
-    if (ListCache::List ids = lists_.find(key)) return ids;
-    ListCache::List matches = matches_.find(matchKey);
-    if (!matches) {
-        matches = std::make_shared<const std::vector<std::int32_t>>(everyFieldMatches(term));
-        matches_.keep(matchKey, matches);
-    }
-    auto ids = std::make_shared<const std::vector<std::int32_t>>(
-        ordered(std::vector<std::int32_t>(*matches), column, descending));
-    lists_.keep(std::move(key), ids);
-    return ids;
+    return lists_.findOrMake(key, [&] {
+        RowSetCache::List matches = matches_.findOrMake(
+            matchKey, [&] { return std::make_shared<const RowSet>(everyFieldMatches(term)); });
+        return std::make_shared<const std::vector<std::int32_t>>(
+            ordered(matches->rows(), column, descending));
+    });
 }
 
 std::vector<std::int32_t> CatalogueSnapshot::rowsWithAllWords(

@@ -33,6 +33,7 @@ struct ColumnInfo {
     unsigned nullOffset = 0;
 
     ColumnType type() const;
+    bool operator==(const ColumnInfo&) const = default;
 };
 
 }  // namespace db

@@ -44,6 +44,7 @@ void Connection::connect() {
     AttachParams params{database_, hostName_, port_,
                         user_,     password_, static_cast<int>(connectTimeout_.count())};
     attachment_ = std::make_unique<Attachment>(Attachment::attach(params));
+    readPool_ = ReadAttachmentPool::of(params);
     ++generation_;
     if (afterConnect_) afterConnect_();
 }
@@ -59,13 +60,30 @@ void Connection::disconnect() {
 // watched like a statement.
 void Connection::detachWatched() {
     auto attachment = std::move(attachment_);
+    readPool_.reset();
     StatementWatch watch(attachment->handle(), statementTimeout_);
     attachment->detach();
 }
 
 void Connection::watched(std::string_view statement, const std::function<void()>& call) {
+    watchOn(attachment().handle(), statement, call, [this] { dropLostAttachment(); });
+}
+
+void Connection::watchedRead(ReadAttachmentPool::Lease& lease, std::string_view statement,
+                             const std::function<void()>& call) {
+    // A server that had to be cut off there answers this connection no
+    // better: it is forgotten as well, and the next use waits out the
+    // connect time-out before it tries again (see connect()).
+    watchOn(lease.attachment().handle(), statement, call, [this, &lease] {
+        lease.discard();
+        dropLostAttachment();
+    });
+}
+
+void Connection::watchOn(Firebird::IAttachment* watchedAttachment, std::string_view statement,
+                         const std::function<void()>& call, const std::function<void()>& cutOff) {
     if (statementTimeout_ <= std::chrono::seconds::zero()) return call();
-    StatementWatch watch(attachment().handle(), statementTimeout_);
+    StatementWatch watch(watchedAttachment, statementTimeout_);
     auto noteSilence = [&] {
         if (watch.cutOff()) silentUntil_ = std::chrono::steady_clock::now() + connectTimeout_;
     };
@@ -75,7 +93,7 @@ void Connection::watched(std::string_view statement, const std::function<void()>
     } catch (const FirebirdError& error) {
         if (!watch.cancelled()) throw;
         noteSilence();
-        if (watch.cutOff() || error.connectionLost()) dropLostAttachment();
+        if (watch.cutOff() || error.connectionLost()) cutOff();
         if (onStatementTimeout_) {
             try {
                 onStatementTimeout_(std::string(statement.substr(0, statement.find('\n'))));
@@ -92,11 +110,17 @@ Attachment& Connection::attachment() {
     return *attachment_;
 }
 
+ReadAttachmentPool::Lease Connection::borrowReadAttachment() {
+    connect();
+    return ReadAttachmentPool::borrow(readPool_);
+}
+
 void Connection::dropLostAttachment() noexcept {
     if (!attachment_) return;
     closeQueries();
     attachment_->abandon();
     attachment_.reset();
+    readPool_.reset();
 }
 
 void Connection::bind(Query* query) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/read_attachment_pool.h"
+
 namespace db {
 
 class Attachment;
@@ -81,6 +83,14 @@ class Connection {
     // again, but not before the connect time-out has passed: a server that
     // does not answer costs a click one time-out, not one per statement.
     void watched(std::string_view statement, const std::function<void()>& call);
+    // The same for a read on an attachment of the read pool: the limit
+    // cancels the read there; an attachment cut off is discarded, and this
+    // connection's own forgotten, as a cut-off of its own would be.
+    void watchedRead(ReadAttachmentPool::Lease& lease, std::string_view statement,
+                     const std::function<void()>& call);
+    // An attachment of the pool that the connections to this database as
+    // this account share for reads of their own (connecting this one first).
+    ReadAttachmentPool::Lease borrowReadAttachment();
 
     // For the queries: the open attachment, connecting first when closed.
     Attachment& attachment();
@@ -97,6 +107,8 @@ class Connection {
     void unbind(Query* query);
     void closeQueries() noexcept;
     void detachWatched();
+    void watchOn(Firebird::IAttachment* watchedAttachment, std::string_view statement,
+                 const std::function<void()>& call, const std::function<void()>& cutOff);
 
     std::string name_;
     std::string database_;
@@ -112,6 +124,7 @@ class Connection {
     std::chrono::seconds statementTimeout_{0};
     std::chrono::steady_clock::time_point silentUntil_;  // no connecting before
     std::unique_ptr<Attachment> attachment_;
+    std::shared_ptr<ReadAttachmentPool> readPool_;  // while connected
     std::uint64_t generation_ = 0;
     std::vector<Query*> queries_;
 };

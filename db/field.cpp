@@ -19,11 +19,11 @@ namespace {
 }  // namespace
 
 const std::string& Field::fieldName() const {
-    return query_->columns_.at(column_).name;
+    return query_->columns().at(column_).name;
 }
 
 ColumnType Field::dataType() const {
-    return query_->columns_.at(column_).type();
+    return query_->columns().at(column_).type();
 }
 
 bool Field::isNull() const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "db/attachment.h"
@@ -12,6 +13,7 @@
 #include "db/connection.h"
 #include "db/cursor.h"
 #include "db/names.h"
+#include "db/read_attachment_pool.h"
 #include "db/row_store.h"
 #include "db/sql_parameters.h"
 #include "db/statement.h"
@@ -106,6 +108,37 @@ void watched(Connection& connection, const SqlLines& sql, const std::function<vo
                        call);
 }
 
+// Runs a read on an attachment of the connection's read pool, in a
+// read-only transaction that ends with it, within the statement time limit.
+// A pool attachment that was lost is dropped and the read, which changes
+// nothing, runs once more on a fresh one.
+void readShared(Connection& connection, const SqlLines& sql,
+                const std::function<void(ReadAttachmentPool::Lease&, Transaction&)>& read) {
+    std::string_view firstLine = sql.empty() ? std::string_view() : sql.lines().front();
+    for (int attempt = 0;; ++attempt) {
+        std::optional<ReadAttachmentPool::Lease> lease;
+        try {
+            lease.emplace(connection.borrowReadAttachment());
+            connection.watchedRead(*lease, firstLine, [&] {
+                Transaction transaction =
+                    lease->attachment().startTransaction(TransactionMode::ReadOnly);
+                try {
+                    read(*lease, transaction);
+                    transaction.commit();
+                } catch (...) {
+                    transaction.rollback();
+                    throw;
+                }
+            });
+            return;
+        } catch (const FirebirdError& e) {
+            if (!e.connectionLost()) throw;
+            if (lease) lease->discard();
+            if (attempt > 0) throw;
+        }
+    }
+}
+
 template <class T>
 T load(std::string_view bytes) {
     T value{};
@@ -194,7 +227,6 @@ void Query::connectionLost() noexcept {
 void Query::dropHandles() noexcept {
     close();
     prepared_.reset();
-    keyedPrepared_.clear();
 }
 
 void Query::prepare() {
@@ -259,8 +291,8 @@ void Query::openOnce() {
     const Statement& statement = prepared_->statement;
     checkResultColumns(statement);
     result->cursor = prepared_->statement.open(result->transaction, params_.values());
-    columns_ = statement.columns();
-    result->rows.reset(columns_);
+    columns_ = std::make_shared<const std::vector<ColumnInfo>>(statement.columns());
+    result->rows.reset(*columns_);
     result_ = std::move(result);
     state_ = DataSetState::Browse;
     recNo_ = fetchUpTo(1) ? 1 : 0;
@@ -278,27 +310,22 @@ bool Query::openKeyed(size_t headLines, std::string keyExpression, std::string k
     keyed->keys = keys ? std::move(keys) : std::make_shared<const std::vector<std::int32_t>>();
     keyed->mostKeys = mostKeys;
     const bool complete = keyed->keys->size() <= mostKeys;
+    // Only the statement's columns are needed now: rows are read in
+    // transactions of their own (readKeyedBlock).
     openRetrying([&] {
-        watched(requireConnection(), sql_, [&] {
-            auto result = std::make_unique<Result>();
-            result->transaction =
-                requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
-            size_t first = std::min(keyed->size(), static_cast<size_t>(blockSize_));
-            const Statement& statement =
-                keyedStatement(result->transaction, *keyed, keySlots(first)).statement;
-            checkResultColumns(statement);
-            const auto& columns = statement.columns();
-            if (std::none_of(columns.begin(), columns.end(),
-                             [&](const ColumnInfo& c) { return sameName(c.name, keyed->field); }))
-                throw error("Feld '" + keyed->field + "' nicht gefunden");
-            columns_ = columns;
-            result->rows.reset(columns_);
-            keyed->column = fieldIndex(keyed->field);
-            result->keyed = std::move(keyed);
-            // Rows are read in transactions of their own (readKeyedBlock).
-            result->transaction.commit();
-            result_ = std::move(result);
+        size_t first = std::min(keyed->size(), static_cast<size_t>(blockSize_));
+        std::string text = keyedText(*keyed, keySlots(first));
+        readShared(requireConnection(), sql_, [&](auto& lease, Transaction& transaction) {
+            const auto& prepared = lease.statement(transaction, text);
+            checkResultColumns(prepared.statement);
+            columns_ = prepared.columns;
         });
+        if (fieldIndex(keyed->field) < 0) throw error("Feld '" + keyed->field + "' nicht gefunden");
+        auto result = std::make_unique<Result>();
+        result->rows.reset(*columns_);
+        keyed->column = fieldIndex(keyed->field);
+        result->keyed = std::move(keyed);
+        result_ = std::move(result);
     });
     state_ = DataSetState::Browse;
     recNo_ = result_->keyed->size() == 0 ? 0 : 1;
@@ -372,25 +399,14 @@ void Query::forgetReadRows() {
     result_->keyed->blocks.clear();
 }
 
-Query::Prepared& Query::keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots) {
+std::string Query::keyedText(const Keyed& keyed, size_t slots) const {
     std::string text;
     const auto& lines = sql_.lines();
     for (size_t i = 0; i < keyed.headLines && i < lines.size(); ++i) text += lines[i] + "\n";
     text += "WHERE " + keyed.expression + " IN (?";
     for (size_t i = 1; i < slots; ++i) text += ", ?";
     text += ")";
-    Connection& connection = requireConnection();
-    for (auto& prepared : keyedPrepared_)
-        if (prepared->text == text && prepared->generation == connection.generation())
-            return *prepared;
-    auto prepared = std::make_unique<Prepared>();
-    prepared->statement = Statement::prepare(connection.attachment(), transaction, text);
-    prepared->text = std::move(text);
-    prepared->generation = connection.generation();
-    // A few sizes in turn are all a page uses.
-    if (keyedPrepared_.size() >= 8) keyedPrepared_.erase(keyedPrepared_.begin());
-    keyedPrepared_.push_back(std::move(prepared));
-    return *keyedPrepared_.back();
+    return text;
 }
 
 // Reads the block of rows that holds row n, by key. Keys whose rows are gone
@@ -409,13 +425,7 @@ void Query::readKeyedBlock(int n) {
             keyed.blocks.clear();
         }
 
-        // Each block is read in a transaction of its own that ends with the
-        // read: between clicks a keyed result holds nothing in the database.
-        if (result.transaction.isActive()) result.transaction.commit();
-        result.transaction =
-            requireConnection().attachment().startTransaction(TransactionMode::ReadOnly);
         size_t slots = keySlots(static_cast<size_t>(count));
-        Prepared& prepared = keyedStatement(result.transaction, keyed, slots);
         std::vector<size_t> places;
         for (int i = 0; i < count; ++i)
             places.push_back(keyed.placeOf(static_cast<size_t>(first - 1 + i)));
@@ -425,20 +435,31 @@ void Query::readKeyedBlock(int n) {
         };
         std::vector<Value> parameters;
         for (size_t i = 0; i < slots; ++i) parameters.emplace_back(std::int64_t{blockKey(i)});
-        Cursor cursor = prepared.statement.open(result.transaction, parameters);
+        // Each block is read in a transaction of its own that ends with the
+        // read: between clicks a keyed result holds nothing in the database.
+        // The rows are read on a shared attachment, where the statement is
+        // prepared once for every session (see ReadAttachmentPool).
         std::unordered_map<std::int32_t, std::vector<unsigned char>> fetched;
-        // Decodes each row's key. Rows pile up instead of being cleared one
-        // by one: clearing frees the store's 256 kB block, and each row then
-        // paid for a new one.
-        RowStore scratch;
-        scratch.reset(columns_);
-        while (cursor.fetch()) {
-            scratch.appendMessage(cursor.row());
-            auto key = static_cast<std::int32_t>(
-                scratch.cell(scratch.size() - 1, static_cast<size_t>(keyColumn)).number);
-            fetched[key].assign(cursor.row(), cursor.row() + cursor.rowLength());
-        }
-        result.transaction.commit();
+        std::string text = keyedText(keyed, slots);
+        readShared(requireConnection(), sql_, [&](auto& lease, Transaction& transaction) {
+            fetched.clear();
+            auto& prepared = lease.statement(transaction, text);
+            Statement& statement = prepared.statement;
+            if (prepared.columns != columns_ && *prepared.columns != *columns_)
+                throw error("Die Spalten der Datenmenge haben sich ge\u00e4ndert");
+            Cursor cursor = statement.open(transaction, parameters);
+            // Decodes each row's key. Rows pile up instead of being cleared
+            // one by one: clearing frees the store's first block, and each
+            // row then paid for a new one.
+            RowStore scratch;
+            scratch.reset(*columns_);
+            while (cursor.fetch()) {
+                scratch.appendMessage(cursor.row());
+                auto key = static_cast<std::int32_t>(
+                    scratch.cell(scratch.size() - 1, static_cast<size_t>(keyColumn)).number);
+                fetched[key].assign(cursor.row(), cursor.row() + cursor.rowLength());
+            }
+        });
 
         bool dropped = false;
         for (size_t place : places) {
@@ -455,8 +476,10 @@ void Query::readKeyedBlock(int n) {
             continue;
         }
         size_t offset = result.rows.size();
+        std::vector<const unsigned char*> messages;
         for (size_t i = 0; i < static_cast<size_t>(count); ++i)
-            result.rows.appendMessage(fetched[blockKey(i)].data());
+            messages.push_back(fetched[blockKey(i)].data());
+        result.rows.appendMessages(messages);
         keyed.blocks.push_back({first, count, offset});
         return;
     }
@@ -465,7 +488,7 @@ void Query::readKeyedBlock(int n) {
 void Query::ensureKeyedBlock(int n) {
     if (result_->keyed->blockOf(n)) return;
     try {
-        watched(requireConnection(), sql_, [&] { readKeyedBlock(n); });
+        readKeyedBlock(n);
     } catch (const FirebirdError& e) {
         if (e.connectionLost()) connectionLost();
         throw;
@@ -665,9 +688,14 @@ bool Query::locate(std::string_view fieldName, std::string_view text) {
     return false;
 }
 
+const std::vector<ColumnInfo>& Query::columns() const {
+    static const std::vector<ColumnInfo> none;
+    return columns_ ? *columns_ : none;
+}
+
 int Query::fieldIndex(std::string_view name) const {
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (sameName(columns_[i].name, name)) return static_cast<int>(i);
+    for (size_t i = 0; i < columns().size(); ++i)
+        if (sameName(columns()[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -733,7 +761,7 @@ Value Query::storedValue(int n, int column) {
 
     RowStore::Cell cell = cellAt(n, column);
     if (cell.isNull) return {};
-    const ColumnInfo& info = columns_[static_cast<size_t>(column)];
+    const ColumnInfo& info = columns()[static_cast<size_t>(column)];
     switch (info.type()) {
         case ColumnType::Text:
             return std::string(cell.bytes);
@@ -760,21 +788,19 @@ Value Query::storedValue(int n, int column) {
         case ColumnType::BinaryBlob: {
             std::string data;
             try {
-                watched(requireConnection(), sql_, [&] {
-                    Attachment& attachment = requireConnection().attachment();
-                    if (result_->transaction.isActive()) {
-                        data = readBlob(attachment.handle(), result_->transaction.handle(),
+                if (result_->keyed) {
+                    // A keyed result's rows were read on a shared attachment,
+                    // in a transaction that has ended: so is the BLOB.
+                    readShared(requireConnection(), sql_, [&](auto& lease, Transaction& t) {
+                        data = readBlob(lease.attachment().handle(), t.handle(),
                                         load<ISC_QUAD>(cell.bytes));
-                        return;
-                    }
-                    // A keyed result's block was read in a transaction that
-                    // has ended: the BLOB is read in one of its own.
-                    Transaction transaction =
-                        attachment.startTransaction(TransactionMode::ReadOnly);
-                    data = readBlob(attachment.handle(), transaction.handle(),
-                                    load<ISC_QUAD>(cell.bytes));
-                    transaction.commit();
-                });
+                    });
+                } else {
+                    watched(requireConnection(), sql_, [&] {
+                        data = readBlob(requireConnection().attachment().handle(),
+                                        result_->transaction.handle(), load<ISC_QUAD>(cell.bytes));
+                    });
+                }
             } catch (const FirebirdError& e) {
                 if (e.connectionLost()) connectionLost();
                 throw;
@@ -804,7 +830,7 @@ void Query::edit() {
         insert();
         return;
     }
-    editValues_.assign(columns_.size(), std::nullopt);
+    editValues_.assign(columns().size(), std::nullopt);
     state_ = DataSetState::Edit;
 }
 
@@ -812,7 +838,7 @@ void Query::insert() {
     checkBrowse();
     if (!update_) throw error("Eine schreibgeschützte Datenmenge kann nicht geändert werden");
     fetchUpTo(kAllRows);
-    editValues_.assign(columns_.size(), std::nullopt);
+    editValues_.assign(columns().size(), std::nullopt);
     state_ = DataSetState::Insert;
 }
 
@@ -865,8 +891,8 @@ void Query::post() {
         row = static_cast<int>(result_->rows.size());
     }
     auto& changes = result_->changes[row];
-    changes.resize(columns_.size());
-    for (size_t i = 0; i < columns_.size(); ++i)
+    changes.resize(columns().size());
+    for (size_t i = 0; i < columns().size(); ++i)
         if (editValues_[i]) changes[i] = std::move(editValues_[i]);
     editValues_.clear();
     state_ = DataSetState::Browse;

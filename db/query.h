@@ -143,8 +143,8 @@ class Query {
     bool locate(std::string_view fieldName, std::string_view text);
 
     // Fields of the current row.
-    int fieldCount() const { return static_cast<int>(columns_.size()); }
-    const std::vector<ColumnInfo>& columns() const { return columns_; }
+    int fieldCount() const { return static_cast<int>(columns().size()); }
+    const std::vector<ColumnInfo>& columns() const;
     Field fieldByName(std::string_view name);
     std::optional<Field> findField(std::string_view name);
     Field field(int index);
@@ -194,7 +194,8 @@ class Query {
     RowStore::Cell cellAt(int n, int column);
     void readKeyedBlock(int n);
     void ensureKeyedBlock(int n);
-    Prepared& keyedStatement(Transaction& transaction, const Keyed& keyed, size_t slots);
+    // The statement that reads the rows of this many keys.
+    std::string keyedText(const Keyed& keyed, size_t slots) const;
     void checkResultColumns(const Statement& statement) const;
     void setCurrent(int n);
     void dataChanged();
@@ -219,10 +220,10 @@ class Query {
     std::function<void()> onDataChange_;
 
     std::unique_ptr<Prepared> prepared_;
-    std::vector<std::unique_ptr<Prepared>> keyedPrepared_;  // by number of keys
     int blockSize_ = 20;
     std::unique_ptr<Result> result_;
-    std::vector<ColumnInfo> columns_;
+    // Shared by the keyed results read with the same statement.
+    std::shared_ptr<const std::vector<ColumnInfo>> columns_;
     DataSetState state_ = DataSetState::Inactive;
     int recNo_ = 0;
     bool eof_ = true;

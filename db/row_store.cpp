@@ -50,6 +50,8 @@ T load(const unsigned char* place) {
 void RowStore::reset(const std::vector<ColumnInfo>& columns) {
     clear();
     layout_.clear();
+    layout_.shrink_to_fit();
+    layout_.reserve(columns.size());
     for (const ColumnInfo& column : columns) {
         Layout layout{Storage::Fixed, column.offset, column.nullOffset, column.length, false};
         switch (column.sqlType) {
@@ -100,6 +102,18 @@ unsigned char* RowStore::allocate(size_t size) {
     return place;
 }
 
+unsigned char* RowStore::allocateExact(size_t size) {
+    if (used_ + size > capacity_) {
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
+        blockBytes_ += size;
+        capacity_ = size;
+        used_ = 0;
+    }
+    unsigned char* place = blocks_.back().get() + used_;
+    used_ += size;
+    return place;
+}
+
 void RowStore::store(const std::vector<unsigned char>& packed) {
     unsigned char* place = allocate(packed.size());
     std::memcpy(place, packed.data(), packed.size());
@@ -107,6 +121,25 @@ void RowStore::store(const std::vector<unsigned char>& packed) {
 }
 
 void RowStore::appendMessage(const unsigned char* message) {
+    pack(message);
+    store(scratch_);
+}
+
+void RowStore::appendMessages(const std::vector<const unsigned char*>& messages) {
+    std::vector<unsigned char> packed;
+    std::vector<size_t> starts;
+    for (const unsigned char* message : messages) {
+        pack(message);
+        starts.push_back(packed.size());
+        packed.insert(packed.end(), scratch_.begin(), scratch_.end());
+    }
+    if (packed.empty()) return;
+    unsigned char* place = allocateExact(packed.size());
+    std::memcpy(place, packed.data(), packed.size());
+    for (size_t start : starts) rows_.push_back(place + start);
+}
+
+void RowStore::pack(const unsigned char* message) {
     std::vector<unsigned char>& out = scratch_;
     size_t bitmapBytes = (layout_.size() + 7) / 8;
     out.assign(bitmapBytes, 0);
@@ -157,7 +190,6 @@ void RowStore::appendMessage(const unsigned char* message) {
                 break;
         }
     }
-    store(out);
 }
 
 void RowStore::appendNullRow() {

@@ -29,6 +29,10 @@ class RowStore {
 
     // Packs one row of a Firebird message laid out as the columns say.
     void appendMessage(const unsigned char* message);
+    // Packs a few rows at once into one piece of exactly their size (or
+    // into the room left in the last one): a keyed result's block of rows
+    // costs what it holds, not a block of the store's growing size.
+    void appendMessages(const std::vector<const unsigned char*>& messages);
     // Adds a row whose columns are all null.
     void appendNullRow();
 
@@ -49,6 +53,9 @@ class RowStore {
     };
 
     unsigned char* allocate(size_t size);
+    unsigned char* allocateExact(size_t size);
+    // Packs a message into scratch_.
+    void pack(const unsigned char* message);
     void store(const std::vector<unsigned char>& packed);
 
     std::vector<Layout> layout_;

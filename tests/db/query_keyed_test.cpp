@@ -1,7 +1,8 @@
 // A result list opened as keys: the keys a statement selects, read at once
 // and cut at a bound, in the same order as the full statement; a key list
-// shared by two queries and never copied, not even when rows are gone; and
-// a BLOB of a row read after the block's own transaction has ended.
+// shared by two queries and never copied, not even when rows are gone; a
+// BLOB of a row read after the block's own transaction has ended; and rows
+// read on attachments that the connections share, not on their own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,6 +107,58 @@ TEST_F(QueryKeyedTest, TwoQueriesShareOneKeyListAndGoneRowsCopyNothing) {
     list_.first();
     EXPECT_EQ(list_.fieldByName("TITLE").asString(), "Die Straße der Bäume");
     EXPECT_EQ(list_.fieldByName("REVIEW").asString().rfind("Äpfel, Öfen", 0), 0u);
+}
+
+// The number a counting statement selects, on this connection.
+int count(db::Connection& connection, const std::string& statement) {
+    db::Query query("Count", &connection);
+    query.sql().add(statement);
+    query.open();
+    return static_cast<int>(query.field(0).asInteger());
+}
+
+TEST_F(QueryKeyedTest, RowsAreReadOnAttachmentsTheConnectionsShare) {
+    // The row statement's text, found without the counting statement
+    // finding itself.
+    const std::string keyed =
+        "FROM MON$STATEMENTS s JOIN MON$ATTACHMENTS a "
+        "ON a.MON$ATTACHMENT_ID = s.MON$ATTACHMENT_ID "
+        "WHERE s.MON$SQL_TEXT CONTAINING ('b.ID IN' || ' (?') "
+        "AND a.MON$USER = CURRENT_USER";
+    const std::string own =
+        "SELECT count(*) " + keyed + " AND s.MON$ATTACHMENT_ID = CURRENT_CONNECTION";
+    const std::string all = "SELECT count(*) " + keyed;
+    const std::string others =
+        "SELECT count(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+        "AND MON$SYSTEM_FLAG = 0 AND MON$USER = CURRENT_USER";
+    auto keys =
+        std::make_shared<const std::vector<std::int32_t>>(std::vector<std::int32_t>{1, 7, 5, 3, 9});
+    {
+        db::Connection second{"ZConnection2"};
+        catalogue_.configure(second);
+        db::Query secondList{"ZQuery1", &second};
+        prepareList(list_, "", "b.ID");
+        prepareList(secondList, "", "b.ID");
+        list_.openKeyed(data::resultListHead().size(), "b.ID", "ID", keys);
+        secondList.openKeyed(data::resultListHead().size(), "b.ID", "ID", keys);
+        EXPECT_EQ(ids(list_), (std::vector<int>{1, 7, 5, 3, 9}));
+        EXPECT_EQ(ids(secondList), (std::vector<int>{1, 7, 5, 3, 9}));
+        list_.first();
+        EXPECT_EQ(list_.fieldByName("REVIEW").asString().rfind("Äpfel, Öfen", 0), 0u);
+
+        // One shared attachment read every block, in turn, and holds the
+        // row statement once; the connections' own attachments hold none.
+        EXPECT_EQ(count(connection_, own), 0);
+        EXPECT_EQ(count(second, own), 0);
+        EXPECT_EQ(count(connection_, all), 1);
+        EXPECT_EQ(count(connection_, others), 2);  // the second one and the shared one
+    }
+    // The shared attachment stays while a connection does; then it goes.
+    EXPECT_EQ(count(connection_, others), 1);
+    connection_.disconnect();
+    db::Connection fresh{"ZConnection3"};
+    catalogue_.configure(fresh);
+    EXPECT_EQ(count(fresh, others), 0);
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ struct Server::Impl {
 
     // When the page workers last gave freed memory back (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastTrim{0};
+    // A trim that the once-a-second limit put off: the sweeper does it once
+    // the workers have had nothing to do for a quarter of a second (and a
+    // quarter of a second after the last trim), so that the clicks of a
+    // burst's end give their memory back as well. Under sweeperMutex.
+    bool trimOwed = false;
+    std::chrono::steady_clock::time_point trimOwedAt;
     std::thread sweeper;
     std::mutex sweeperMutex;
     std::condition_variable sweeperWake;
@@ -132,19 +138,46 @@ struct Server::Impl {
         reply(std::move(busy));
     }
 
+    void oweTrim() {
+        {
+            std::lock_guard lock(sweeperMutex);
+            trimOwed = true;
+            trimOwedAt = std::chrono::steady_clock::now();
+        }
+        sweeperWake.notify_one();
+    }
+
     void sweepLoop() {
+        using Clock = std::chrono::steady_clock;
         auto interval = std::clamp<std::chrono::milliseconds>(
             std::chrono::duration_cast<std::chrono::milliseconds>(settings.sessionTimeout) / 4,
             std::chrono::milliseconds(250), std::chrono::milliseconds(std::chrono::seconds(30)));
+        auto nextSweep = Clock::now() + interval;
         std::unique_lock lock(sweeperMutex);
-        while (!sweeperWake.wait_for(lock, interval, [this] { return stopping; })) {
+        while (!stopping) {
+            constexpr auto kQuiet = std::chrono::milliseconds(250);
+            auto trimDue =
+                std::max(trimOwedAt, Clock::time_point(Clock::duration(lastTrim.load()))) + kQuiet;
+            sweeperWake.wait_until(lock, trimOwed ? std::min(nextSweep, trimDue) : nextSweep);
+            if (stopping) break;
+            auto now = Clock::now();
+            bool trim = trimOwed && now >= trimDue;
+            if (trim) trimOwed = false;
             lock.unlock();
-            try {
-                // The memory of freed sessions (pages, result lists, database
-                // attachments) goes back to the system, not only to the heap.
-                if (registry.sweep(SessionRegistry::Clock::now()) > 0) returnFreeMemory();
-            } catch (const std::exception& error) {
-                frameworkLog.append(std::string("Error: session sweep: ") + error.what());
+            if (trim) {
+                lastTrim = now.time_since_epoch().count();
+                returnFreeMemory();
+            }
+            if (now >= nextSweep) {
+                nextSweep = now + interval;
+                try {
+                    // The memory of freed sessions (pages, result lists,
+                    // database attachments) goes back to the system, not
+                    // only to the heap.
+                    if (registry.sweep(now) > 0) returnFreeMemory();
+                } catch (const std::exception& error) {
+                    frameworkLog.append(std::string("Error: session sweep: ") + error.what());
+                }
             }
             lock.lock();
         }
@@ -195,8 +228,8 @@ std::vector<std::string> Server::start() {
         auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         auto last = impl.lastTrim.load();
         constexpr auto kSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
-        if (now - last < kSecond.count() || !impl.lastTrim.compare_exchange_strong(last, now))
-            return;
+        if (now - last < kSecond.count()) return impl.oweTrim();
+        if (!impl.lastTrim.compare_exchange_strong(last, now)) return;
         returnFreeMemory();
     });
     impl.sessionlessPool = std::make_unique<WorkerPool>(
