@@ -223,7 +223,7 @@ class CatalogueSnapshot {
     mutable std::once_flag idsMade_;
     mutable std::vector<std::int32_t> ids_;  // with an overlay: all ids
 
-    ListCache lists_;    // ordered ids by pattern, code, column and direction
+    ListCache lists_;      // ordered ids by pattern, code, column and direction
     RowSetCache matches_;  // the rows whose title matches, by pattern
 };
 

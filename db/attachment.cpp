@@ -92,6 +92,17 @@ void Attachment::abandon() noexcept {
     handle_.reset();
 }
 
+void Attachment::cutOff() noexcept {
+    if (!handle_) return;
+    try {
+        fb::guarded(
+            [&](fb::StatusWrapper* status) { handle_->cancelOperation(status, fb_cancel_abort); });
+    } catch (...) {
+        // Closed already, or an engine in this process, which closes it below.
+    }
+    handle_.reset();
+}
+
 Transaction Attachment::startTransaction(TransactionMode mode) {
     std::string tpb = Transaction::parameterBlock(mode);
     return fb::guarded([&](fb::StatusWrapper* status) {

@@ -51,6 +51,10 @@ class Attachment {
     // Drops the handle without talking to the database, for an attachment
     // that the server has already ended.
     void abandon() noexcept;
+    // Closes the attachment on the client side without waiting for the
+    // server (fb_cancel_abort), then drops the handle: for one whose server
+    // stopped answering, where even a release would wait for it.
+    void cutOff() noexcept;
 
     Transaction startTransaction(TransactionMode mode);
     // Runs one statement without parameters or results (DDL, simple DML).

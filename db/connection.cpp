@@ -76,7 +76,7 @@ void Connection::watchedRead(ReadAttachmentPool::Lease& lease, std::string_view 
     // connect time-out before it tries again (see connect()).
     watchOn(lease.attachment().handle(), statement, call, [this, &lease] {
         lease.discard();
-        dropLostAttachment();
+        cutOffAttachment();
     });
 }
 
@@ -113,6 +113,11 @@ Attachment& Connection::attachment() {
 ReadAttachmentPool::Lease Connection::borrowReadAttachment() {
     connect();
     return ReadAttachmentPool::borrow(readPool_);
+}
+
+void Connection::cutOffAttachment() noexcept {
+    if (attachment_) attachment_->cutOff();
+    dropLostAttachment();
 }
 
 void Connection::dropLostAttachment() noexcept {

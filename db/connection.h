@@ -100,6 +100,9 @@ class Connection {
     // Forgets an attachment that the server has ended (no event: nothing is
     // closed by us). Its queries are closed; the next use connects again.
     void dropLostAttachment() noexcept;
+    // The same for an attachment whose server stopped answering: it is cut
+    // off on the client side first, since even releasing it would wait.
+    void cutOffAttachment() noexcept;
 
   private:
     friend class Query;

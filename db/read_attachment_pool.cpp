@@ -105,7 +105,12 @@ void ReadAttachmentPool::dropIdle() noexcept {
         std::lock_guard<std::mutex> lock(mutex_);
         dropped.swap(idle_);
     }
-    for (auto& pooled : dropped) pooled->detach(std::chrono::seconds(params_.connectTimeout));
+    // Most likely their server stopped answering as well: a detach would
+    // hold the caller for its limit each, so they are cut off at once.
+    for (auto& pooled : dropped) {
+        pooled->attachment.cutOff();
+        pooled->statements.clear();
+    }
 }
 
 ReadAttachmentPool::Lease::Lease(std::shared_ptr<ReadAttachmentPool> pool,
@@ -134,8 +139,8 @@ ReadAttachmentPool::Prepared& ReadAttachmentPool::Lease::statement(Transaction& 
 
 void ReadAttachmentPool::Lease::discard() noexcept {
     if (!pooled_) return;
+    pooled_->attachment.cutOff();
     pooled_->statements.clear();
-    pooled_->attachment.abandon();
     pooled_.reset();
     pool_->dropIdle();
 }

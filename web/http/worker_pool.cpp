@@ -15,6 +15,11 @@ WorkerPool::~WorkerPool() {
     stop();
 }
 
+bool WorkerPool::idle() {
+    std::lock_guard lock(mutex_);
+    return running_ == 0 && jobs_.empty();
+}
+
 bool WorkerPool::post(std::function<void()> job) {
     {
         std::lock_guard guard(mutex_);

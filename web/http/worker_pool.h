@@ -26,6 +26,8 @@ class WorkerPool {
     // Called on the worker that finished the last job under way when no
     // other job is running or waiting; before the threads get work.
     void whenIdle(std::function<void()> idle) { idle_ = std::move(idle); }
+    // Whether no job is running or waiting now.
+    bool idle();
     // Drops the jobs not yet started (the server stops, their answers
     // could no longer be sent), waits for the running ones and joins the
     // threads.

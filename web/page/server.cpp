@@ -53,10 +53,13 @@ struct Server::Impl {
 
     // When the page workers last gave freed memory back (steady clock ticks).
     std::atomic<std::chrono::steady_clock::rep> lastTrim{0};
-    // A trim that the once-a-second limit put off: the sweeper does it once
-    // the workers have had nothing to do for a quarter of a second (and a
-    // quarter of a second after the last trim), so that the clicks of a
-    // burst's end give their memory back as well. Under sweeperMutex.
+    // Memory the clicks freed since the last trim: the sweeper gives it back
+    // once the page workers have had nothing to do for a quarter of a
+    // second, at most once a second. Never while clicks are under way: a
+    // trim walks every heap and holds each while it does, and the pages it
+    // gives back are faulted in again by the next clicks (under 64 busy
+    // visitors that cost a tenth of the searches a second and doubled
+    // their slowest answers). Under sweeperMutex.
     bool trimOwed = false;
     std::chrono::steady_clock::time_point trimOwedAt;
     std::thread sweeper;
@@ -157,12 +160,17 @@ struct Server::Impl {
         while (!stopping) {
             constexpr auto kQuiet = std::chrono::milliseconds(250);
             auto trimDue =
-                std::max(trimOwedAt, Clock::time_point(Clock::duration(lastTrim.load()))) + kQuiet;
+                std::max(trimOwedAt + kQuiet, Clock::time_point(Clock::duration(lastTrim.load())) +
+                                                  std::chrono::seconds(1));
             sweeperWake.wait_until(lock, trimOwed ? std::min(nextSweep, trimDue) : nextSweep);
             if (stopping) break;
             auto now = Clock::now();
-            bool trim = trimOwed && now >= trimDue;
-            if (trim) trimOwed = false;
+            bool trim = false;
+            if (trimOwed && now >= trimDue) {
+                // Clicks under way owe it anew once they are answered.
+                trimOwed = false;
+                trim = pool->idle();
+            }
             lock.unlock();
             if (trim) {
                 lastTrim = now.time_since_epoch().count();
@@ -218,20 +226,13 @@ std::vector<std::string> Server::start() {
     impl.pool = std::make_unique<WorkerPool>(
         workers, workers * 64,
         [&impl](const std::string& text) { impl.frameworkLog.append(text); });
-    // Once the clicks under way are answered, what they freed goes back to
-    // the system, at most once a second: the heaps of the page workers
-    // otherwise keep the pieces of every search's lists and pages between
-    // the memory sessions still hold (about 1 MB a search of a million
-    // titles, growing with the sessions), and the program looks as if each
-    // session held it.
-    impl.pool->whenIdle([&impl] {
-        auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        auto last = impl.lastTrim.load();
-        constexpr auto kSecond = std::chrono::steady_clock::duration(std::chrono::seconds(1));
-        if (now - last < kSecond.count()) return impl.oweTrim();
-        if (!impl.lastTrim.compare_exchange_strong(last, now)) return;
-        returnFreeMemory();
-    });
+    // Once the clicks under way are answered and no other follows for a
+    // moment, what they freed goes back to the system (see trimOwed): the
+    // heaps of the page workers otherwise keep the pieces of every search's
+    // lists and pages between the memory sessions still hold (about 1 MB a
+    // search of a million titles, growing with the sessions), and the
+    // program looks as if each session held it.
+    impl.pool->whenIdle([&impl] { impl.oweTrim(); });
     impl.sessionlessPool = std::make_unique<WorkerPool>(
         2, 256, [&impl](const std::string& text) { impl.frameworkLog.append(text); });
     std::size_t publicWorkers = static_cast<std::size_t>(std::max(1, s.publicWorkerThreads));
