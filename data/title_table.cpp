@@ -200,8 +200,8 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
         // ahead of its check, and its start further ahead, so that the
         // checks do not wait for memory one after the other.
         const std::vector<std::int32_t>& rowsToCheck = *candidates;
-        constexpr std::size_t kTitleAhead = 8;
-        constexpr std::size_t kStartAhead = 16;
+        constexpr std::size_t kTitleAhead = 16;
+        constexpr std::size_t kStartAhead = 48;
         for (std::size_t i = 0; i < rowsToCheck.size(); ++i) {
             if (i + kStartAhead < rowsToCheck.size())
                 __builtin_prefetch(
