@@ -167,6 +167,11 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
             if (!arrays_.titleNull[row]) rows.push_back(static_cast<std::int32_t>(row));
         return rows;
     }
+    if (plain && infix.size() == 3 && hasPostings()) {
+        // The rows that hold these three bytes are the answer itself.
+        auto [first, last] = titleTrigrams_.rowsHolding(infix);
+        return std::vector<std::int32_t>(first, last);
+    }
     auto check = [&](std::size_t row) {
         return plain ? title(row).find(infix) != std::string_view::npos
                      : pattern.matches(title(row));
@@ -183,11 +188,6 @@ std::vector<std::int32_t> TitleTable::titleMatches(const LikePattern& pattern) c
     std::size_t mostCandidates = longest.size() < 3
                                      ? std::numeric_limits<std::size_t>::max()
                                      : std::max<std::size_t>(arrays_.ids.size() / 4, 4096);
-    if (plain && infix.size() == 3 && hasPostings()) {
-        // The rows that hold these three bytes are the answer itself.
-        auto [first, last] = titleTrigrams_.rowsHolding(infix);
-        return std::vector<std::int32_t>(first, last);
-    }
     std::vector<std::uint64_t> sure;  // rows that surely match
     std::optional<std::vector<std::int32_t>> candidates;
     if (hasPostings())
