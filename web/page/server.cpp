@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -51,8 +50,6 @@ struct Server::Impl {
     // from the visitors' clicks; beyond its queue they are turned away.
     std::unique_ptr<WorkerPool> publicPool;
 
-    // When the page workers last gave freed memory back (steady clock ticks).
-    std::atomic<std::chrono::steady_clock::rep> lastTrim{0};
     // Memory the clicks freed since the last trim: the sweeper gives it back
     // once the page workers have had nothing to do for a quarter of a
     // second, at most once a second. Never while clicks are under way: a
@@ -156,12 +153,11 @@ struct Server::Impl {
             std::chrono::duration_cast<std::chrono::milliseconds>(settings.sessionTimeout) / 4,
             std::chrono::milliseconds(250), std::chrono::milliseconds(std::chrono::seconds(30)));
         auto nextSweep = Clock::now() + interval;
+        Clock::time_point lastTrim;  // when the page workers last gave memory back
         std::unique_lock lock(sweeperMutex);
         while (!stopping) {
             constexpr auto kQuiet = std::chrono::milliseconds(250);
-            auto trimDue =
-                std::max(trimOwedAt + kQuiet, Clock::time_point(Clock::duration(lastTrim.load())) +
-                                                  std::chrono::seconds(1));
+            auto trimDue = std::max(trimOwedAt + kQuiet, lastTrim + std::chrono::seconds(1));
             sweeperWake.wait_until(lock, trimOwed ? std::min(nextSweep, trimDue) : nextSweep);
             if (stopping) break;
             auto now = Clock::now();
@@ -173,7 +169,7 @@ struct Server::Impl {
             }
             lock.unlock();
             if (trim) {
-                lastTrim = now.time_since_epoch().count();
+                lastTrim = now;
                 returnFreeMemory();
             }
             if (now >= nextSweep) {
